@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs every Debian package the build, the tests and the benchmarks need.
+# Idempotent: when everything is present it only runs dpkg-query and returns.
+set -eu
+
+PACKAGES="
+build-essential cmake pkg-config ninja-build git
+clang libclang-rt-dev
+nlohmann-json3-dev libcli11-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
+libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+xvfb xauth x11-apps imagemagick openssl
+ncdu gdu hyperfine
+chromium
+"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -n "$missing" ]; then
+  echo "setup: installing:$missing" >&2
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  # shellcheck disable=SC2086
+  $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi

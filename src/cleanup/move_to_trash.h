@@ -1,0 +1,32 @@
+// The command move_paths_to_trash: its checks, its job and its records.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cleanup/trash_mover.h"
+
+namespace vardlune_lite {
+
+struct TrashResult {
+  std::string path;                  // exactly as the page sent it
+  std::optional<std::string> error;  // absent when moved
+  bool ok() const { return !error.has_value(); }
+};
+
+// JSON array of {"path","ok","error"} objects, `error` null when moved.
+std::string to_json(const std::vector<TrashResult>& results);
+
+// The command's own checks, before any path is looked at: the token, then
+// the count.  Returns the failure message, or nothing when the call may go on.
+std::optional<std::string> check_trash_request(std::string_view confirmation, std::size_t path_count);
+
+// The job: one result per path, in request order, or a message for the whole
+// call ("could not find home directory").
+std::expected<std::vector<TrashResult>, std::string> move_paths_job(const std::vector<std::string>& paths,
+                                                                    TrashMover& mover);
+
+}  // namespace vardlune_lite

@@ -1,0 +1,16 @@
+// The command scan_environment: what the application is and permits.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace vardlune_lite {
+
+// The ScanEnvironment record as compact JSON, or "could not find home directory".
+std::expected<std::string, std::string> scan_environment_json();
+
+// The same record for a given home folder (pure; used by the above and tests).
+std::string scan_environment_json_for(std::string_view home);
+
+}  // namespace vardlune_lite

@@ -1,0 +1,42 @@
+// Reading one directory's entries: platform code.  dir_reader_linux.cc uses
+// getdents64 on Linux; dir_reader_readdir.cc is the portable readdir version
+// used on macOS and other systems (also built and tested on Linux).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vardlune_lite {
+
+// File type as the listing reports it, never following links.
+enum class EntryType : std::uint8_t { Unknown, Directory, Regular, Symlink, Other };
+
+struct DirEntry {
+  std::string_view name;  // valid until the next call to next()
+  EntryType type = EntryType::Unknown;
+};
+
+// An open directory.  Owns one file descriptor opened with O_DIRECTORY |
+// O_NOFOLLOW, so nothing but a directory is ever opened.  Passive: the caller
+// pulls entries; "." and ".." are never returned.
+class DirReader {
+ public:
+  virtual ~DirReader() = default;
+  // Next entry, an empty optional-like result (name empty) at the end, or an
+  // errno value on failure.
+  virtual std::expected<DirEntry, int> next() = 0;
+  virtual int fd() const = 0;
+};
+
+enum class DirReaderKind { Native, Readdir };
+
+// Opens `name` relative to `parent_fd` (AT_FDCWD for an absolute or cwd path).
+// follow_link: whether a symbolic link at `name` may be followed (only the
+// walk's start follows one).  Returns errno on failure.
+std::expected<std::unique_ptr<DirReader>, int> open_dir_reader(
+    int parent_fd, const char* name, bool follow_link, DirReaderKind kind = DirReaderKind::Native);
+
+}  // namespace vardlune_lite

@@ -1,0 +1,18 @@
+// The storage scan: walk the home folder once and build the report.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "bridge/app_state.h"
+#include "scan/scan_observer.h"
+#include "scan/scan_records.h"
+
+namespace vardlune_lite {
+
+// Runs on the calling (worker) thread until done, cancelled or limited.
+// Fails only with "could not find home directory".  `observer` may be null.
+std::expected<ScanReport, std::string> build_scan_report(const ScanOptions& options, CancelFlag cancel,
+                                                         ScanObserver* observer = nullptr);
+
+}  // namespace vardlune_lite

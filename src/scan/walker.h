@@ -1,0 +1,77 @@
+// The directory walker the scan uses.  Depth first, a directory reported
+// before its contents, entries in the order the file system lists them.
+//
+// Contract:
+//  - the start is reported at depth 0 (following it if it is a link); nothing
+//    deeper than max_depth is reported, and a directory at max_depth is never
+//    opened;
+//  - links below the start are reported as links, never followed;
+//  - only directories are ever opened (O_DIRECTORY | O_NOFOLLOW), and at most
+//    max_open of them at once; deeper trees are handled by buffering the
+//    listing of the oldest open directory and reopening by components, so
+//    paths longer than PATH_MAX work;
+//  - skip_contents() drops the contents of the directory reported last;
+//  - failures are items, not exceptions: listing failures name the directory,
+//    metadata failures name the file.
+// Not thread-safe; one walker belongs to one scan.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/dir_reader.h"
+
+namespace vardlune_lite {
+
+struct WalkerOptions {
+  std::uint64_t max_depth = UINT64_MAX;
+  std::size_t max_open = 10;
+  DirReaderKind reader = DirReaderKind::Native;
+};
+
+struct WalkEntry {
+  std::string_view path;  // full path bytes; valid until the next call to next()
+  std::string_view name;  // last component; same lifetime
+  std::uint64_t depth = 0;
+  EntryType type = EntryType::Unknown;  // as listed, links not followed; never Unknown
+};
+
+struct WalkError {
+  std::optional<std::string> path;  // the path the error concerns, when there is one
+  int error_number = 0;
+  // "IO error for operation on {path}: {os text}" or the os text alone.
+  std::string text() const;
+};
+
+using WalkItem = std::variant<WalkEntry, WalkError>;
+
+class Walker {
+ public:
+  Walker(std::string start, WalkerOptions options);
+  ~Walker();
+  Walker(const Walker&) = delete;
+  Walker& operator=(const Walker&) = delete;
+
+  // The next item, or nullopt when the walk is over.
+  std::optional<WalkItem> next();
+
+  // Do not descend into the directory reported last.  No effect otherwise.
+  void skip_contents();
+
+  // Metadata of the entry reported last, not following links, read relative
+  // to its open parent directory.  A failure names that entry.
+  std::expected<struct stat, WalkError> stat_last();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vardlune_lite
