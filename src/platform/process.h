@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os_error.h"
+
 namespace vardlune_lite {
 
 // How a child ended.  Exactly one of `exit_code` / `signal` is meaningful.
@@ -20,9 +22,6 @@ struct WaitStatus {
 
 // "exit status: 1", "signal: 9 (SIGKILL)", "signal: 11 (SIGSEGV) (core dumped)".
 std::string describe_wait_status(const WaitStatus& status);
-
-// The operating system's error text: "{description} (os error {number})".
-std::string os_error_text(int error_number);
 
 struct LaunchError {
   int error_number = 0;
