@@ -1,0 +1,161 @@
+import type { DiskItem } from './types';
+import { PERSONAL_FILE_ROOTS } from './approval';
+import { lastComponent, relativeParts } from './paths';
+
+// Plain-words descriptions of storage buckets. The rows follow the application's
+// bucket rules closely, so every bucket path it can report finds a fitting row.
+
+export type BucketKind =
+  | 'personal' | 'media' | 'appCache' | 'devCache' | 'dependencies' | 'build' | 'vcs' | 'appData' | 'rest';
+
+export interface KindInfo {
+  title: string;
+  /** One short phrase for legends. */
+  hint: string;
+}
+
+/** Legend order: what a person owns first, then what tools can rebuild. */
+export const KINDS: Record<BucketKind, KindInfo> = {
+  personal: { title: 'Personal folders', hint: 'your own files' },
+  media: { title: 'Media libraries', hint: 'photos, music, films' },
+  appCache: { title: 'App caches', hint: 'rebuilt by apps' },
+  devCache: { title: 'Developer caches', hint: 'rebuilt by tools' },
+  dependencies: { title: 'Dependency folders', hint: 'reinstalled by package managers' },
+  build: { title: 'Build output', hint: 'rebuilt by the next build' },
+  vcs: { title: 'Version-control data', hint: 'project history' },
+  appData: { title: 'App & tool data', hint: 'settings and data of apps' },
+  rest: { title: 'Smaller buckets', hint: 'not listed one by one' },
+};
+
+export const KIND_ORDER = Object.keys(KINDS) as BucketKind[];
+
+export interface Explanation {
+  kind: BucketKind;
+  /** What the item is, in a sentence. */
+  what: string;
+  /** What happens once it is gone. */
+  ifGone: string;
+}
+
+type Rule = { match: (parts: string[]) => boolean; explain: (parts: string[]) => Explanation };
+
+const GONE_FOR_GOOD = 'Once the Trash is emptied it is gone for good, unless you have a backup.';
+
+const prefix = (...names: string[]) => (parts: string[]) =>
+  parts.length >= names.length && names.every((n, i) => parts[i] === n);
+const exactly = (...names: string[]) => (parts: string[]) => parts.length === names.length && prefix(...names)(parts);
+const lastIs = (...names: string[]) => (parts: string[]) => parts.length > 0 && names.includes(parts[parts.length - 1]);
+const rule = (match: Rule['match'], kind: BucketKind, what: string, ifGone: string): Rule => ({
+  match,
+  explain: () => ({ kind, what, ifGone }),
+});
+
+const TOOL_CACHES: Record<string, string> = {
+  '.turbo': 'Turborepo', '.parcel-cache': 'Parcel', '.pytest_cache': 'pytest', '.ruff_cache': 'Ruff', '.mypy_cache': 'mypy',
+};
+
+const RULES: Rule[] = [
+  rule((p) => p.includes('node_modules'), 'dependencies',
+    'The JavaScript packages a project installed.',
+    "The package manager's next install in that project (npm, pnpm or yarn install) puts them back."),
+  {
+    match: (p) => p.length === 3 && p[0] === 'Library' && p[1] === 'Caches',
+    explain: (p) => ({ kind: 'appCache',
+      what: `Cached data of ${p[2]}, kept so the app works faster.`,
+      ifGone: 'The app rebuilds it while it runs; the first start afterwards may be slower.' }),
+  },
+  rule(exactly('Library', 'Developer', 'Xcode', 'DerivedData'), 'devCache',
+    "Xcode's intermediate build products and indexes.", "Xcode rebuilds it on the next build, which takes longer once."),
+  rule(exactly('Library', 'Developer', 'Xcode', 'Archives'), 'build',
+    'Archived app builds made for distribution, with their debug symbols.',
+    `${GONE_FOR_GOOD} Crash reports of those builds can no longer be symbolicated.`),
+  rule((p) => exactly('Library', 'Developer', 'Xcode', 'iOS DeviceSupport')(p) || exactly('Library', 'Developer', 'Xcode', 'DeviceSupport')(p),
+    'devCache', 'Debug symbols Xcode copied from connected devices.',
+    'Xcode copies them again the next time a device is connected for debugging.'),
+  rule(exactly('Library', 'Developer', 'Xcode', 'CompilationCache.noindex'), 'devCache',
+    "Xcode's compilation cache.", "Xcode's next builds fill it again."),
+  rule(exactly('Library', 'Developer', 'Xcode', 'UserData', 'Previews'), 'devCache',
+    'Data of Xcode previews.', 'Rebuilt when previews run again.'),
+  rule(exactly('Library', 'Developer', 'CoreSimulator'), 'appData',
+    'Simulator devices with the apps and data installed in them.',
+    'The simulators and their data are lost; Xcode can create fresh ones.'),
+  rule((p) => exactly('Library', 'Containers', 'com.docker.docker')(p) || exactly('Library', 'Group Containers', 'group.com.docker')(p),
+    'appData', "Docker Desktop's virtual disk: images, containers and volumes.",
+    'Images can be pulled again, but data kept in containers and volumes is lost.'),
+  rule(exactly('Library', 'Application Support', 'MobileSync', 'Backup'), 'personal',
+    'Backups of iPhone and iPad.', `${GONE_FOR_GOOD} A device can no longer be restored from them.`),
+  rule(exactly('Library', 'Application Support', 'Steam', 'steamapps'), 'appData',
+    'Games installed through Steam.', 'Steam downloads a game again when you reinstall it.'),
+  {
+    match: (p) => p.length === 3 && p[0] === 'Library' && p[1] === 'Application Support',
+    explain: (p) => ({ kind: 'appData',
+      what: `Settings, extensions and history of ${p[2] === 'com.openai.codex' ? 'Codex' : p[2]}.`,
+      ifGone: 'The app starts over without its settings, extensions and history.' }),
+  },
+  rule(prefix('Library'), 'appData',
+    'Other parts of your Library the scan reads: logs, Messages attachments and similar.',
+    'Depends on the item: logs are rewritten, but Messages attachments are gone for good.'),
+  rule(exactly('.cache', 'go-build'), 'devCache', "Go's build cache.", 'The next go build fills it again; the first builds are slower.'),
+  rule(exactly('.bun', 'install', 'cache'), 'devCache', "Bun's cache of downloaded packages.", 'Bun downloads packages again when a project needs them.'),
+  rule(exactly('.gradle', 'caches'), 'devCache', "Gradle's cache of dependencies and build outputs.", "Gradle's next build downloads and rebuilds what it needs."),
+  rule(exactly('.m2', 'repository'), 'devCache', "Maven's local repository of downloaded libraries.", "Maven's next build downloads them again."),
+  rule((p) => exactly('.cargo', 'registry')(p) || exactly('.cargo', 'git')(p), 'devCache',
+    "Cargo's downloaded crates and their sources.", "Cargo's next build downloads them again."),
+  rule(exactly('.rustup', 'toolchains'), 'devCache', 'Installed Rust toolchains.', 'rustup installs a toolchain again when a project asks for it.'),
+  rule(exactly('.android', 'avd'), 'appData', 'Android emulator devices and their data.', 'The emulators and everything installed in them are lost.'),
+  rule((p) => prefix('.gemini', 'antigravity-browser-profile', 'Default')(p) && (lastIs('GPUCache')(p) || lastIs('Cache_Data')(p)),
+    'appCache', "A built-in browser's page and graphics cache.", 'The browser fills it again as pages load.'),
+  rule(exactly('.npm'), 'devCache', "npm's cache of downloaded packages and its logs.", 'npm downloads packages again on the next install.'),
+  rule(exactly('.pnpm-store'), 'devCache', "pnpm's shared store of packages.", 'pnpm downloads packages again; projects linked to the store need a fresh install.'),
+  rule(lastIs('.git'), 'vcs', "A project's Git repository: its whole history, branches and stashes.",
+    `The project's history and any work not pushed elsewhere are lost. ${GONE_FOR_GOOD}`),
+  rule(lastIs('.venv', 'venv'), 'dependencies', "A Python project's virtual environment.",
+    "Creating the environment again and installing the project's requirements puts it back."),
+  rule(lastIs('target'), 'build', "A project's build output (Rust or Maven).", "The project's next build creates it again."),
+  rule(lastIs('build', 'dist'), 'build', "A project's build output.", "The project's next build creates it again."),
+  rule(lastIs('.next'), 'build', 'Next.js build output and cache.', 'The next Next.js build or dev run creates it again.'),
+  {
+    match: (p) => p.length > 0 && p[p.length - 1] in TOOL_CACHES,
+    explain: (p) => ({ kind: 'devCache', what: `${TOOL_CACHES[p[p.length - 1]]}'s cache for one project.`, ifGone: "The tool's next run fills it again." }),
+  },
+  rule(exactly('.Trash'), 'personal', 'Items already in your Trash.', 'Emptying the Trash frees this space for good.'),
+  {
+    match: (p) => p.length > 0 && p[0].startsWith('.'),
+    explain: (p) => ({ kind: 'appData', what: `Settings and data of the tool that keeps ${p[0]}.`,
+      ifGone: 'Depends on the tool: it may lose settings, sign-ins or downloaded data.' }),
+  },
+  {
+    match: (p) => p.length === 1 && ['Pictures', 'Music', 'Movies'].includes(p[0]),
+    explain: (p) => ({ kind: 'media', what: `Your ${p[0]} folder, with any photo, music or video library in it.`, ifGone: GONE_FOR_GOOD }),
+  },
+  {
+    match: (p) => p.length === 1,
+    explain: (p) => ({ kind: 'personal',
+      what: PERSONAL_FILE_ROOTS.includes(p[0]) || ['Documents', 'Public', 'Applications'].includes(p[0])
+        ? `Your ${p[0]} folder.` : `${p[0]}, directly in your home folder.`,
+      ifGone: GONE_FOR_GOOD }),
+  },
+];
+
+const FALLBACK: Explanation = { kind: 'personal', what: 'Files in your home folder.', ifGone: GONE_FOR_GOOD };
+
+/** Explains one storage bucket of the report's topDirs. */
+export function explainBucket(home: string, bucket: DiskItem): Explanation {
+  const parts = relativeParts(home, bucket.path);
+  if (parts === null) return { kind: 'appData', what: 'A location outside your home folder.', ifGone: 'This application never touches it.' };
+  const found = RULES.find((r) => r.match(parts));
+  return found ? found.explain(parts) : FALLBACK;
+}
+
+/** Explains one regular file of the report's topFiles. */
+export function explainFile(home: string, file: DiskItem): Explanation {
+  const parts = relativeParts(home, file.path) ?? [];
+  const where = parts.length > 1 ? parts[0] : 'your home folder';
+  if (parts.length > 1 && PERSONAL_FILE_ROOTS.includes(parts[0])) {
+    return { kind: 'personal', what: `A file in your ${where} folder.`,
+      ifGone: `It waits in the Trash until you empty it, and you can put it back until then. ${GONE_FOR_GOOD}` };
+  }
+  const owner = parts.length > 1 ? explainBucket(home, file).kind : 'personal';
+  return { kind: owner, what: `A file named ${lastComponent(file.path)} in ${where}.`,
+    ifGone: 'This application does not move files here. The app that made it may still need it.' };
+}

@@ -1,0 +1,82 @@
+import type { ScanEnvironment, ScanProgress, ScanReport } from './types';
+import type { Candidate } from './selection';
+import { DEFAULT_SORT, type SortState } from './sorting';
+
+export type Connection = 'waiting' | 'connected' | 'absent';
+export type ScanPhase = 'idle' | 'running' | 'cancelling' | 'finished' | 'failed';
+
+export interface MoveOutcome {
+  item: Candidate;
+  ok: boolean;
+  error: string | null;
+}
+
+export type DialogState =
+  | { stage: 'confirm' | 'moving'; items: Candidate[] }
+  | { stage: 'done'; items: Candidate[]; outcomes: MoveOutcome[] }
+  | { stage: 'failed'; items: Candidate[]; error: string };
+
+/** Everything the page shows. Owned by App; views only read it. */
+export interface AppState {
+  connection: Connection;
+  env: ScanEnvironment | null;
+  envError: string | null;
+  fda: { pending: boolean; message: string | null; failed: boolean };
+  scan: { phase: ScanPhase; progress: ScanProgress | null; startedAt: number; now: number; error: string | null };
+  options: { maxEntries: string; maxDepth: string; error: string | null };
+  report: ScanReport | null;
+  selection: Candidate[];
+  selectionNote: string | null;
+  /** Path of the item the inspector is pinned to; '' is the tile of smaller buckets. */
+  inspected: string | null;
+  hovered: string | null;
+  /** Paths whose details row is open in the tables. */
+  expanded: string[];
+  dialog: DialogState | null;
+  /** The application's reason for each path it refused in this session. */
+  refusals: Record<string, string>;
+  moved: { count: number; bytes: number };
+  tab: 'dirs' | 'files';
+  sortDirs: SortState;
+  sortFiles: SortState;
+  treemapSize: { width: number; height: number };
+  announcement: string;
+}
+
+export function initialState(): AppState {
+  return {
+    connection: 'waiting',
+    env: null,
+    envError: null,
+    fda: { pending: false, message: null, failed: false },
+    scan: { phase: 'idle', progress: null, startedAt: 0, now: 0, error: null },
+    options: { maxEntries: '', maxDepth: '', error: null },
+    report: null,
+    selection: [],
+    selectionNote: null,
+    inspected: null,
+    hovered: null,
+    expanded: [],
+    dialog: null,
+    refusals: {},
+    moved: { count: 0, bytes: 0 },
+    tab: 'dirs',
+    sortDirs: DEFAULT_SORT,
+    sortFiles: DEFAULT_SORT,
+    treemapSize: { width: 0, height: 0 },
+    announcement: '',
+  };
+}
+
+/** The home folder the page reasons about: the application's word first, then the scanned location. */
+export function homeOf(state: AppState): string {
+  return state.env?.homePath ?? state.report?.roots[0]?.path ?? '';
+}
+
+/** Parses an options field: '' means the application's default; otherwise a whole number ≥ 0. */
+export function parseLimit(text: string): number | null | 'invalid' {
+  const t = text.trim();
+  if (t === '') return null;
+  if (!/^\d{1,15}$/.test(t)) return 'invalid';
+  return Number(t);
+}

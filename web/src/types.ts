@@ -1,0 +1,90 @@
+// Records exchanged with the application. 64- and 128-bit integers arrive as JSON
+// numbers; above 2^53 they lose precision, which a size display can afford.
+
+export interface ScanOptions {
+  maxEntries?: number | null;
+  maxDepth?: number | null;
+}
+
+export interface ScanRoot {
+  label: string;
+  path: string;
+  bytes: number;
+  files: number;
+  dirs: number;
+  accessible: boolean;
+}
+
+export interface DiskItem {
+  label: string;
+  path: string;
+  bytes: number;
+  files: number;
+}
+
+export interface ScanError {
+  path: string;
+  reason: string;
+}
+
+export interface ScanReport {
+  scannedAtEpochMs: number;
+  durationMs: number;
+  cancelled: boolean;
+  totalBytes: number;
+  totalFiles: number;
+  totalDirs: number;
+  roots: ScanRoot[];
+  topFiles: DiskItem[];
+  topDirs: DiskItem[];
+  skipped: ScanError[];
+  errors: ScanError[];
+}
+
+export interface TrashResult {
+  path: string;
+  ok: boolean;
+  error: string | null;
+}
+
+export interface ProtectedLocation {
+  label: string;
+  path: string;
+  includedInDefaultScan: boolean;
+  macosPermission: string;
+}
+
+export interface ScanEnvironment {
+  appShell: boolean;
+  appVersion: string;
+  uiUrl: string;
+  homePath: string;
+  defaultScope: string;
+  browserFolderPickerRequired: boolean;
+  fullDiskAccessAutomatic: boolean;
+  deletionMode: string;
+  protectedLocations: ProtectedLocation[];
+  excludedSystemRoots: string[];
+}
+
+/** Payload of the "scan-progress" event, at most about ten a second plus one with final set. */
+export interface ScanProgress {
+  entries: number;
+  bytes: number;
+  files: number;
+  currentDir: string;
+  elapsedMs: number;
+  final: boolean;
+}
+
+/** The command interface the application's shell installs as window.__VARDLUNE__. */
+export interface CommandInterface {
+  invoke(command: string, args?: object): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+}
+
+declare global {
+  interface Window {
+    __VARDLUNE__?: CommandInterface;
+  }
+}

@@ -1,0 +1,48 @@
+import { html, type TemplateResult } from 'lit-html';
+import type { AppState } from '../state';
+import type { ScanError } from '../types';
+import { groupProblems } from '../problems';
+import { formatCountOf } from '../format';
+import { displayPath } from '../paths';
+import { homeOf } from '../state';
+
+const REASON_WORDS: Record<string, string> = {
+  'skipped by safe scan scope': 'Left out on purpose: private or system data the scan does not read.',
+  'could not measure skipped directory': 'Meant to be measured as a whole, but the disk-usage tool could not measure it.',
+  'path does not exist': 'The location could not be read at all.',
+  'scan cancelled by user': 'Where the scan was when you cancelled it.',
+};
+
+function explainReason(reason: string): string {
+  if (reason.startsWith('entry limit reached')) return 'Where the scan stopped because it reached its entry limit.';
+  if (/os error (1|13)\)$/.test(reason)) return 'macOS did not let the scan read these. Full Disk Access may help.';
+  return REASON_WORDS[reason] ?? '';
+}
+
+function list(title: string, problems: ScanError[], home: string, testid: string, emptyText: string): TemplateResult {
+  const groups = groupProblems(problems);
+  return html`<div class="problem-list" data-testid=${testid}>
+    <h3>${title} <span class="count">${problems.length}</span></h3>
+    ${groups.length === 0 ? html`<p class="muted small">${emptyText}</p>` : ''}
+    ${groups.map((g) => html`<details class="problem-group">
+      <summary><span class="reason app-message">${g.reason}</span> <span class="muted">${formatCountOf(g.items.length, 'path')}</span></summary>
+      ${explainReason(g.reason) ? html`<p class="muted small">${explainReason(g.reason)}</p>` : ''}
+      <ul>${g.items.map((p) => html`<li><span class="path">${displayPath(home, p.path)}</span>
+        ${p.reason !== g.reason ? html`<span class="item-reason app-message">${p.reason}</span>` : ''}</li>`)}</ul>
+    </details>`)}
+  </div>`;
+}
+
+export function problemsView(state: AppState): TemplateResult | string {
+  const report = state.report;
+  if (!report) return '';
+  const home = homeOf(state);
+  return html`<section class="card problems" aria-labelledby="problems-title">
+    <div class="section-head"><h2 id="problems-title">Skipped and unreadable</h2>
+      <p class="muted small">Grouped by reason. Open a group to see each path.</p></div>
+    <div class="problem-columns">
+      ${list('Skipped', report.skipped, home, 'skipped', 'Nothing was skipped.')}
+      ${list('Errors', report.errors, home, 'errors', 'No errors.')}
+    </div>
+  </section>`;
+}

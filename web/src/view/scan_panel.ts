@@ -1,0 +1,78 @@
+import { html, type TemplateResult } from 'lit-html';
+import type { AppState } from '../state';
+import type { Actions } from '../app';
+import { formatBytes, formatCount, formatElapsed } from '../format';
+import { displayPath } from '../paths';
+import { homeOf } from '../state';
+
+function statusLine(state: AppState): string {
+  const { phase, error } = state.scan;
+  if (state.connection === 'absent') return 'Scanning needs the Vardlune Lite application.';
+  if (phase === 'running') return 'Scanning your home folder…';
+  if (phase === 'cancelling') return 'Stopping the scan…';
+  if (phase === 'failed') return `The scan failed: ${error ?? ''}`;
+  if (phase === 'finished') return 'Scan complete. Scan again any time; nothing on disk changes while it reads.';
+  return 'The scan reads your home folder and changes nothing.';
+}
+
+/** Fixed-size figures, so the panel never changes height while a scan runs. */
+function figures(state: AppState): TemplateResult {
+  const p = state.scan.progress;
+  const active = state.scan.phase === 'running' || state.scan.phase === 'cancelling';
+  const elapsed = active ? Math.max(p?.elapsedMs ?? 0, state.scan.now - state.scan.startedAt) : (p?.elapsedMs ?? 0);
+  const show = active || p !== null;
+  const cell = (label: string, value: string, id: string) =>
+    html`<div class="figure"><dt id=${id}>${label}</dt><dd aria-labelledby=${id}>${show ? value : '—'}</dd></div>`;
+  return html`<dl class="figures">
+    ${cell('Entries read', formatCount(p?.entries ?? 0), 'fig-entries')}
+    ${cell('Files', formatCount(p?.files ?? 0), 'fig-files')}
+    ${cell('Size counted', formatBytes(p?.bytes ?? 0), 'fig-bytes')}
+    ${cell('Elapsed', formatElapsed(elapsed), 'fig-elapsed')}
+  </dl>`;
+}
+
+export function scanPanelView(state: AppState, actions: Actions): TemplateResult {
+  const phase = state.scan.phase;
+  const active = phase === 'running' || phase === 'cancelling';
+  const usable = state.connection === 'connected';
+  const current = state.scan.progress?.currentDir ?? '';
+  return html`<section class="card scan-panel" aria-labelledby="scan-title">
+    <div class="scan-head">
+      <div>
+        <h2 id="scan-title">Scan</h2>
+        <p class="scan-status ${phase === 'failed' ? 'error-text' : ''}" role=${phase === 'failed' ? 'alert' : 'none'}
+          data-testid="scan-status">${statusLine(state)}</p>
+      </div>
+      <div class="scan-actions">
+        ${active
+          ? html`<button class="button danger-outline" type="button" ?disabled=${phase === 'cancelling'}
+              @click=${() => actions.cancelScan()}>${phase === 'cancelling' ? 'Cancelling…' : 'Cancel scan'}</button>`
+          : html`<button class="button primary" type="button" ?disabled=${!usable}
+              @click=${() => actions.startScan()}>${state.report ? 'Scan again' : 'Scan home folder'}</button>`}
+      </div>
+    </div>
+    <div class="progress ${active ? 'active' : ''}" aria-label="Scan progress" aria-busy=${active ? 'true' : 'false'}>
+      <div class="bar" aria-hidden="true"><span></span></div>
+      ${figures(state)}
+      <p class="current-dir" title=${current}>
+        <span class="muted">Reading</span>
+        <span class="path" data-testid="current-dir">${active && current ? displayPath(homeOf(state), current) : '—'}</span>
+      </p>
+    </div>
+    <details class="options">
+      <summary>Scan limits</summary>
+      <div class="option-grid">
+        <label>Most entries to read
+          <input type="text" inputmode="numeric" name="maxEntries" placeholder="200000" .value=${state.options.maxEntries}
+            ?disabled=${active} @input=${(e: Event) => actions.setOption('maxEntries', (e.target as HTMLInputElement).value)} />
+        </label>
+        <label>Deepest folder level
+          <input type="text" inputmode="numeric" name="maxDepth" placeholder="10" .value=${state.options.maxDepth}
+            ?disabled=${active} @input=${(e: Event) => actions.setOption('maxDepth', (e.target as HTMLInputElement).value)} />
+        </label>
+        <p class="muted small">Leave empty for the application's defaults (200,000 entries, 10 levels).</p>
+      </div>
+      ${state.options.error ? html`<p class="error-text" role="alert">${state.options.error}</p>` : ''}
+    </details>
+  </section>`;
+}

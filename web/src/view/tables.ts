@@ -1,0 +1,99 @@
+import { html, type TemplateResult } from 'lit-html';
+import { live } from 'lit-html/directives/live.js';
+import type { AppState } from '../state';
+import type { Actions } from '../app';
+import type { Candidate } from '../selection';
+import { isSelected } from '../selection';
+import { MAX_TRASH_ITEMS } from '../config';
+import { approvalWords, predictApproval } from '../approval';
+import { formatBytes, formatCount, formatShare } from '../format';
+import { parentDisplay, displayPath } from '../paths';
+import { sortItems, type SortKey, type SortState } from '../sorting';
+import { homeOf } from '../state';
+import { icons, kindChip } from './common';
+import { explain, movabilityView } from './inspector';
+
+type Table = 'dirs' | 'files';
+
+function header(table: Table, key: SortKey, label: string, sort: SortState, actions: Actions, numeric = false): TemplateResult {
+  const active = sort.key === key;
+  const arrow = active ? (sort.direction === 'ascending' ? '▲' : '▼') : '';
+  return html`<th scope="col" class=${numeric ? 'num' : ''} aria-sort=${active ? sort.direction : 'none'}>
+    <button type="button" class="sort" @click=${() => actions.sort(table, key)}>${label}<span class="arrow" aria-hidden="true">${arrow}</span></button></th>`;
+}
+
+function pickCell(state: AppState, actions: Actions, item: Candidate): TemplateResult {
+  const prediction = predictApproval(homeOf(state), item.path, item.nature);
+  if (!prediction.approvable) {
+    return html`<td class="pick"><span class="locked-mark" title=${approvalWords(prediction)}>${icons.lock}<span class="visually-hidden">Cannot be moved from here</span></span></td>`;
+  }
+  const picked = isSelected(state.selection, item.path);
+  const full = !picked && state.selection.length >= MAX_TRASH_ITEMS;
+  return html`<td class="pick"><input type="checkbox" .checked=${live(picked)} aria-label=${`Pick ${item.label} for the Trash`}
+    title=${full ? `At most ${MAX_TRASH_ITEMS} items at a time` : 'Pick for the Trash'}
+    aria-describedby=${full ? 'selection-limit' : ''}
+    @change=${() => actions.toggle(item)} /></td>`;
+}
+
+function rows(state: AppState, actions: Actions, items: Candidate[], table: Table): TemplateResult[] {
+  const report = state.report;
+  const total = report ? report.totalBytes : 0;
+  const home = homeOf(state);
+  const columns = table === 'dirs' ? 6 : 5;
+  return items.map((item) => {
+    const ex = explain(state, item);
+    const open = state.expanded.includes(item.path);
+    const detailsId = `details-${table}-${items.indexOf(item)}`;
+    const where = table === 'dirs' ? displayPath(home, item.path) : parentDisplay(home, item.path);
+    return html`<tr class=${isSelected(state.selection, item.path) ? 'picked' : ''} data-path=${item.path}>
+        ${pickCell(state, actions, item)}
+        <td class="name"><button type="button" class="row-name" aria-expanded=${open ? 'true' : 'false'} aria-controls=${detailsId}
+            @click=${() => actions.toggleDetails(item.path)}>
+            <span class="label">${item.label}</span><span class="where path">${where}</span></button></td>
+        <td class="kind">${kindChip(ex.kind)}</td>
+        <td class="num size">${formatBytes(item.bytes)}</td>
+        ${table === 'dirs' ? html`<td class="num">${formatCount(item.files)}</td>` : ''}
+        <td class="num share"><span class="share-bar" aria-hidden="true"><span style="width:${Math.min(100, (item.bytes / (total || 1)) * 100)}%"></span></span>${formatShare(item.bytes, total)}</td>
+      </tr>
+      ${open ? html`<tr class="details-row" id=${detailsId}><td></td><td colspan=${columns - 1}>
+        <p><strong>What it is:</strong> ${ex.what}</p><p><strong>If it goes:</strong> ${ex.ifGone}</p>
+        ${movabilityView(state, item)}</td></tr>` : ''}`;
+  });
+}
+
+export function tablesView(state: AppState, actions: Actions): TemplateResult | string {
+  const report = state.report;
+  if (!report) return '';
+  const tab = state.tab;
+  const dirs = sortItems(report.topDirs, state.sortDirs).map((d): Candidate => ({ ...d, nature: 'folder' }));
+  const files = sortItems(report.topFiles, state.sortFiles).map((f): Candidate => ({ ...f, nature: 'file' }));
+  const sort = tab === 'dirs' ? state.sortDirs : state.sortFiles;
+  const tabButton = (id: Table, label: string, count: number) => html`<button type="button" role="tab" id="tab-${id}"
+    aria-selected=${tab === id ? 'true' : 'false'} aria-controls="panel-tables" tabindex=${tab === id ? '0' : '-1'}
+    @click=${() => actions.setTab(id)}
+    @keydown=${(e: KeyboardEvent) => { if (e.key === 'ArrowRight' || e.key === 'ArrowLeft') { e.preventDefault(); const other: Table = id === 'dirs' ? 'files' : 'dirs'; actions.setTab(other); requestAnimationFrame(() => document.getElementById(`tab-${other}`)?.focus()); } }}>
+    ${label} <span class="count">${count}</span></button>`;
+  return html`<section class="card tables-section" aria-labelledby="tables-title">
+    <div class="section-head">
+      <h2 id="tables-title">Largest items</h2>
+      <div role="tablist" aria-label="Which list" class="tabs">
+        ${tabButton('dirs', 'Storage buckets', report.topDirs.length)}${tabButton('files', 'Files', report.topFiles.length)}
+      </div>
+    </div>
+    <div id="panel-tables" role="tabpanel" aria-labelledby="tab-${tab}">
+      <table class="items" data-testid="table-${tab}">
+        <caption class="visually-hidden">${tab === 'dirs' ? 'Largest storage buckets' : 'Largest files'}, sortable by column</caption>
+        <thead><tr>
+          <th scope="col" class="pick"><span class="visually-hidden">Pick</span></th>
+          ${header(tab, 'label', 'Name', sort, actions)}
+          <th scope="col">Kind</th>
+          ${header(tab, 'bytes', 'Size', sort, actions, true)}
+          ${tab === 'dirs' ? header(tab, 'files', 'Files', sort, actions, true) : ''}
+          <th scope="col" class="num">Share</th>
+        </tr></thead>
+        <tbody>${rows(state, actions, tab === 'dirs' ? dirs : files, tab)}</tbody>
+      </table>
+      ${(tab === 'dirs' ? dirs : files).length === 0 ? html`<p class="muted empty-note">Nothing listed.</p>` : ''}
+    </div>
+  </section>`;
+}

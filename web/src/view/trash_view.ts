@@ -1,0 +1,87 @@
+import { html, nothing, type TemplateResult } from 'lit-html';
+import type { AppState } from '../state';
+import type { Actions } from '../app';
+import { MAX_TRASH_ITEMS } from '../config';
+import { selectionBytes } from '../selection';
+import { formatBytes, formatCountOf } from '../format';
+import { displayPath } from '../paths';
+import { homeOf } from '../state';
+import { icons } from './common';
+
+export function trayView(state: AppState, actions: Actions): TemplateResult | typeof nothing {
+  if (!state.report) return nothing;
+  const sel = state.selection;
+  return html`<section class="tray" aria-label="Picked for the Trash" data-testid="tray">
+    <div class="tray-inner">
+      <div class="tray-text">
+        <p><strong>${sel.length} of ${MAX_TRASH_ITEMS} picked</strong>${sel.length ? html` · ${formatBytes(selectionBytes(sel))}` : ''}</p>
+        <p class="muted small" id="selection-limit" role="status">${state.selectionNote ?? (sel.length
+          ? sel.map((c) => c.label).join(', ')
+          : `Pick up to ${MAX_TRASH_ITEMS} items marked as movable. Nothing happens until you confirm.`)}</p>
+      </div>
+      <button id="tray-review" class="button primary" type="button" ?disabled=${sel.length === 0 || state.connection !== 'connected'}
+        @click=${() => actions.reviewSelection()}>${icons.trash} Review and move to Trash…</button>
+    </div>
+  </section>`;
+}
+
+function trapFocus(e: KeyboardEvent, actions: Actions): void {
+  if (e.key === 'Escape') {
+    e.preventDefault();
+    actions.closeDialog();
+    return;
+  }
+  if (e.key !== 'Tab') return;
+  const focusable = Array.from((e.currentTarget as HTMLElement).querySelectorAll<HTMLElement>('button:not([disabled])'));
+  if (focusable.length === 0) return;
+  const first = focusable[0];
+  const last = focusable[focusable.length - 1];
+  if (e.shiftKey && document.activeElement === first) {
+    e.preventDefault();
+    last.focus();
+  } else if (!e.shiftKey && document.activeElement === last) {
+    e.preventDefault();
+    first.focus();
+  }
+}
+
+export function dialogView(state: AppState, actions: Actions): TemplateResult | typeof nothing {
+  const d = state.dialog;
+  if (!d) return nothing;
+  const home = homeOf(state);
+  const total = selectionBytes(d.items);
+  let body: TemplateResult;
+  if (d.stage === 'done') {
+    const movedCount = d.outcomes.filter((o) => o.ok).length;
+    body = html`<h2 id="dialog-title">${movedCount === d.outcomes.length ? 'Moved to the Trash' : `${movedCount} of ${d.outcomes.length} moved to the Trash`}</h2>
+      <p id="dialog-desc">${movedCount ? 'The totals and the map now leave out what was moved.' : 'Nothing changed on disk.'}</p>
+      <ul class="outcomes" data-testid="outcomes">${d.outcomes.map((o) => html`<li class=${o.ok ? 'ok' : 'refused'}>
+        ${o.ok ? icons.check : icons.cross}
+        <span><span class="label">${o.item.label}</span> <span class="muted">${formatBytes(o.item.bytes)}</span>
+          ${o.ok ? html`<span class="outcome-text">In the Trash</span>`
+            : html`<span class="outcome-text">Not moved: <span class="app-message">${o.error}</span></span>`}</span></li>`)}</ul>
+      <div class="dialog-actions"><button class="button primary" type="button" data-autofocus @click=${() => actions.closeDialog()}>Done</button></div>`;
+  } else if (d.stage === 'failed') {
+    body = html`<h2 id="dialog-title">Nothing was moved</h2>
+      <p id="dialog-desc">The application answered:</p>
+      <p class="app-message error-text" role="alert" data-testid="move-error">${d.error}</p>
+      <div class="dialog-actions"><button class="button primary" type="button" data-autofocus @click=${() => actions.closeDialog()}>Close</button></div>`;
+  } else {
+    body = html`<h2 id="dialog-title">Move ${formatCountOf(d.items.length, 'item')} to the Trash?</h2>
+      <p id="dialog-desc">They go to the Trash, not away for good: until you empty the Trash you can put them back from there.</p>
+      <ul class="confirm-list">${d.items.map((i) => html`<li><span><span class="label">${i.label}</span>
+        <span class="path small">${displayPath(home, i.path)}</span></span><span class="num">${formatBytes(i.bytes)}</span></li>`)}
+        <li class="total"><span>Together</span><span class="num">${formatBytes(total)}</span></li></ul>
+      <p class="muted small">The application checks each item again before it moves it, and may refuse one.</p>
+      <div class="dialog-actions">
+        <button class="button secondary" type="button" data-autofocus ?disabled=${d.stage === 'moving'} @click=${() => actions.closeDialog()}>Keep them</button>
+        <button class="button danger" type="button" ?disabled=${d.stage === 'moving'} @click=${() => actions.confirmMove()}>
+          ${d.stage === 'moving' ? 'Moving…' : html`${icons.trash} Move to Trash`}</button>
+      </div>`;
+  }
+  return html`<div class="scrim" @click=${(e: Event) => { if (e.target === e.currentTarget) actions.closeDialog(); }}>
+    <div class="dialog" role=${d.stage === 'confirm' || d.stage === 'moving' ? 'alertdialog' : 'dialog'} aria-modal="true"
+      aria-labelledby="dialog-title" aria-describedby="dialog-desc" aria-busy=${d.stage === 'moving' ? 'true' : 'false'}
+      @keydown=${(e: KeyboardEvent) => trapFocus(e, actions)}>${body}</div>
+  </div>`;
+}
