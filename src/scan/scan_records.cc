@@ -74,7 +74,9 @@ void write_list(Writer& w, std::string_view key, const std::vector<T>& items) {
   w.end_array();
 }
 
-std::string describe(const json& value) {
+}  // namespace
+
+std::string describe_json_value(const json& value) {
   switch (value.type()) {
     case json::value_t::null: return "null";
     case json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
@@ -88,13 +90,15 @@ std::string describe(const json& value) {
   }
 }
 
+namespace {
+
 std::expected<std::optional<std::uint64_t>, std::string> decode_limit(const json& value) {
   if (value.is_null()) return std::nullopt;
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   if (value.is_number_integer()) {
-    return std::unexpected(fmt::format("invalid value: {}, expected u64", describe(value)));
+    return std::unexpected(fmt::format("invalid value: {}, expected u64", describe_json_value(value)));
   }
-  return std::unexpected(fmt::format("invalid type: {}, expected u64", describe(value)));
+  return std::unexpected(fmt::format("invalid type: {}, expected u64", describe_json_value(value)));
 }
 
 }  // namespace
@@ -161,7 +165,7 @@ std::expected<ScanOptions, std::string> decode_scan_options(const json& value) {
     options.max_depth = *depth;
     return options;
   }
-  return std::unexpected(fmt::format("invalid type: {}, expected struct ScanOptions", describe(value)));
+  return std::unexpected(fmt::format("invalid type: {}, expected struct ScanOptions", describe_json_value(value)));
 }
 
 }  // namespace vardlune_lite

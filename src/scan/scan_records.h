@@ -72,6 +72,10 @@ std::string to_json(const ScanReport& report);
 // reader's mismatch detail, naming "struct ScanOptions" for a wrong shape.
 std::expected<ScanOptions, std::string> decode_scan_options(const nlohmann::json& value);
 
+// The JSON reader's words for a value in a type-mismatch detail, such as
+// "integer `5`" or "string \"x\"".
+std::string describe_json_value(const nlohmann::json& value);
+
 // Decimal text of an unsigned 128-bit integer.
 std::string to_decimal(u128 value);
 

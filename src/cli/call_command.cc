@@ -1,0 +1,65 @@
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+
+#include "bridge/app_state.h"
+#include "cli/cli.h"
+
+namespace vardlune_lite::cli {
+
+CallOutcome call_and_wait(std::string_view name, const CallArgs& args) {
+  StateRegistry states;
+  (void)states.manage(std::make_shared<AppState>());
+
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<CallOutcome> outcome;
+  Reply reply([&](bool ok, std::string json_text) {
+    std::lock_guard lock(mutex);
+    outcome = CallOutcome{ok, std::move(json_text)};
+    done.notify_one();
+  });
+  if (!dispatch_command(name, args, reply, states)) reply.fail(command_not_found(name));
+  std::unique_lock lock(mutex);
+  done.wait(lock, [&] { return outcome.has_value(); });
+  return *outcome;
+}
+
+std::string human_size(std::uint64_t bytes) {
+  static constexpr const char* kUnits[] = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
+  double value = static_cast<double>(bytes);
+  std::size_t unit = 0;
+  while (value >= 1000.0 && unit + 1 < std::size(kUnits)) {
+    value /= 1000.0;
+    ++unit;
+  }
+  if (unit == 0) return std::to_string(bytes) + " B";
+  return fmt::format("{:.{}f} {}", value, value < 10 ? 1 : 0, kUnits[unit]);
+}
+
+void add_call_command(CLI::App& app, int& exit_code) {
+  auto* sub = app.add_subcommand("call", "Run one command as the page would; print its JSON reply.");
+  auto name = std::make_shared<std::string>();
+  auto args = std::make_shared<std::string>();
+  sub->add_option("NAME", *name, "Command name")->required();
+  sub->add_option("ARGS_JSON", *args, "Arguments as a JSON value (default {})");
+  sub->footer(
+      "Exit status: 0 success reply, 1 failure reply (printed as a JSON string), 2 usage error.\n"
+      "Example: vardlune call scan_default_locations '{\"options\":{\"maxEntries\":1000}}'");
+  sub->callback([name, args, &exit_code] {
+    nlohmann::json value = nlohmann::json::object();
+    if (!args->empty()) {
+      value = nlohmann::json::parse(*args, nullptr, false);
+      if (value.is_discarded()) {
+        std::cerr << "vardlune call: ARGS_JSON is not valid JSON\n";
+        exit_code = 2;
+        return;
+      }
+    }
+    const CallOutcome outcome = call_and_wait(*name, CallArgs{value});
+    std::cout << outcome.json_text << '\n';
+    exit_code = outcome.ok ? 0 : 1;
+  });
+}
+
+}  // namespace vardlune_lite::cli

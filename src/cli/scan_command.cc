@@ -1,0 +1,110 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli/cli.h"
+#include "scan/scan.h"
+
+namespace vardlune_lite::cli {
+namespace {
+
+// Set before the handler is installed and never changed after; the handler
+// only performs an atomic store on it, which is async-signal-safe because
+// the atomic is lock-free.
+std::atomic<bool>* g_cancel = nullptr;
+std::atomic<int> g_interrupts{0};
+
+extern "C" void on_interrupt(int) {
+  if (g_interrupts.fetch_add(1) > 0) _exit(130);
+  if (g_cancel != nullptr) g_cancel->store(true);
+}
+
+// One status line on a terminal's standard error, rewritten in place.
+class TerminalProgress final : public ScanObserver {
+ public:
+  void on_progress(const ScanProgress& p) override {
+    if (p.final) {
+      std::fputs("\r\033[K", stderr);
+      return;
+    }
+    std::string dir(p.current_dir);
+    if (dir.size() > 60) dir = "…" + dir.substr(dir.size() - 59);
+    std::fprintf(stderr, "\r\033[K%llu entries, %s, %.1fs  %s", static_cast<unsigned long long>(p.entries),
+                 human_size(p.bytes).c_str(), static_cast<double>(p.elapsed_ms) / 1000.0, dir.c_str());
+    std::fflush(stderr);
+  }
+};
+
+void print_items(const char* title, const std::vector<DiskItem>& items, std::size_t limit, bool show_files) {
+  std::cout << '\n' << title << '\n';
+  if (items.empty()) std::cout << "  (none)\n";
+  for (std::size_t i = 0; i < items.size() && i < limit; ++i) {
+    const DiskItem& item = items[i];
+    std::cout << fmt::format("  {:>9}  {}", human_size(item.bytes), item.path);
+    if (show_files) std::cout << fmt::format("  ({} files)", item.files);
+    std::cout << '\n';
+  }
+}
+
+void print_summary(const ScanReport& r, std::size_t limit) {
+  for (const ScanRoot& root : r.roots) {
+    std::cout << fmt::format("{}: {}\n", root.label, root.path);
+  }
+  std::cout << fmt::format("Total: {} in {} files and {} folders, scanned in {:.1f}s{}\n", human_size(r.total_bytes),
+                           r.total_files, r.total_dirs, static_cast<double>(r.duration_ms) / 1000.0,
+                           r.cancelled ? " (cancelled: partial results)" : "");
+  for (const ScanError& s : r.skipped) {
+    if (s.reason.starts_with("entry limit reached")) {
+      std::cout << fmt::format("Stopped early: {} (raise it with --max-entries)\n", s.reason);
+    }
+  }
+  print_items("Largest folders:", r.top_dirs, limit, true);
+  print_items("Largest files:", r.top_files, limit, false);
+  std::cout << fmt::format("\nSkipped: {} paths. Could not read: {} paths. Use --json for the full report.\n",
+                           r.skipped.size(), r.errors.size());
+}
+
+}  // namespace
+
+void add_scan_command(CLI::App& app, int& exit_code) {
+  auto* sub = app.add_subcommand("scan", "Scan the home folder and print what takes the most space.");
+  struct Flags {
+    std::optional<std::uint64_t> max_entries;
+    std::optional<std::uint64_t> max_depth;
+    bool json = false;
+    std::size_t top = 15;
+  };
+  auto flags = std::make_shared<Flags>();
+  sub->add_option("--max-entries", flags->max_entries, "Largest number of entries to read (default 200000)");
+  sub->add_option("--max-depth", flags->max_depth, "Deepest folder level to read (default 10)");
+  sub->add_option("--top", flags->top, "Rows to show per list in the summary (default 15, at most 50)");
+  sub->add_flag("--json", flags->json, "Print the scan report as JSON");
+  sub->callback([flags, &exit_code] {
+    AppState state;
+    g_cancel = state.scan_cancel.get();
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+
+    TerminalProgress progress;
+    const bool live = ::isatty(STDERR_FILENO) != 0;
+    auto report = build_scan_report(ScanOptions{flags->max_entries, flags->max_depth}, state.scan_cancel,
+                                    live ? &progress : nullptr);
+    if (!report) {
+      std::cerr << "vardlune scan: " << report.error() << '\n';
+      exit_code = 1;
+      return;
+    }
+    if (flags->json) {
+      std::cout << to_json(*report) << '\n';
+    } else {
+      print_summary(*report, flags->top);
+    }
+    exit_code = 0;
+  });
+}
+
+}  // namespace vardlune_lite::cli

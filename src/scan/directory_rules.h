@@ -1,0 +1,27 @@
+// The safe scan scope: for every directory the walk reaches below the home
+// folder, walk into it, leave it out, or measure it whole.  Pure functions of
+// the directory's own name and its components below the home folder; they
+// read nothing from disk.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vardlune_lite {
+
+enum class DirectoryAction { Descend, Skip, Measure };
+
+std::string_view to_string(DirectoryAction action);
+
+// `name` is the directory's last component as lossy text; `parts` its
+// component list below the home folder (relative_parts).
+DirectoryAction directory_action(std::string_view name, std::span<const std::string> parts);
+
+// The sub-tables, each given the whole component list.
+DirectoryAction library_directory_action(std::span<const std::string> parts);
+DirectoryAction application_support_directory_action(std::span<const std::string> parts);
+DirectoryAction messages_directory_action(std::span<const std::string> parts);
+DirectoryAction hidden_directory_action(std::span<const std::string> parts);
+
+}  // namespace vardlune_lite

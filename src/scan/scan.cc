@@ -1,0 +1,261 @@
+#include "scan/scan.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <unordered_map>
+
+#include "scan/directory_rules.h"
+#include "scan/locations.h"
+#include "scan/measure.h"
+#include "scan/path_text.h"
+#include "scan/storage_buckets.h"
+#include "scan/top_files.h"
+#include "scan/walker.h"
+
+namespace vardlune_lite {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+// The clock is read once per this many entries while an observer listens.
+constexpr std::uint64_t kProgressStride = 256;
+
+struct BucketTotals {
+  std::uint64_t bytes = 0;
+  std::uint64_t files = 0;
+};
+
+// File names that can change a file's bucket compared with its siblings.
+// Every other name buckets like any sibling, so one lookup per directory
+// serves all of them.
+bool is_bucket_sensitive_name(std::string_view name) {
+  static constexpr std::string_view kNames[] = {
+      "node_modules", ".git", ".venv", "venv", "target", ".next", ".turbo", ".parcel-cache",
+      ".pytest_cache", ".ruff_cache", ".mypy_cache", "build", "dist", "Library", "Caches",
+      "Developer", "Xcode", "DerivedData", "Archives", "iOS DeviceSupport", "DeviceSupport",
+      "CompilationCache.noindex", "UserData", "Previews", "CoreSimulator", "Containers",
+      "com.docker.docker", "Group Containers", "group.com.docker", "Application Support",
+      "MobileSync", "Backup", "Steam", "steamapps", "com.openai.codex", "Codex", "Claude", "Cursor",
+      "Code", ".cache", "go-build", ".bun", "install", "cache", ".gradle", "caches", ".m2",
+      "repository", ".cargo", "registry", "git", ".rustup", "toolchains", ".android", "avd",
+      ".gemini", "antigravity-browser-profile", "Default", "Cache", "Cache_Data", "GPUCache"};
+  for (const std::string_view n : kNames) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+class Scan {
+ public:
+  Scan(std::string home, ScanLimits limits, CancelFlag cancel, ScanObserver* observer, Clock::time_point started)
+      : home_(std::move(home)), limits_(limits), cancel_(std::move(cancel)), observer_(observer),
+        started_(started) {}
+
+  void scan_location(std::string_view label, const std::string& location);
+  ScanReport finish();
+
+ private:
+  enum class Step { Continue, NextLocation, Stop };
+  Step handle(std::optional<WalkItem> item, Walker& walker, ScanRoot& root, const std::string& location);
+  void handle_entry(const WalkEntry& entry, Walker& walker, ScanRoot& root);
+  void handle_directory(const WalkEntry& entry, Walker& walker, ScanRoot& root);
+  void handle_file(const WalkEntry& entry, Walker& walker, ScanRoot& root);
+  BucketTotals& bucket_for_file(std::string_view path, std::string_view name);
+  void add_bytes(ScanRoot& root, std::uint64_t bytes);
+  void maybe_report_progress(std::string_view path, bool final);
+
+  const std::string home_;
+  const ScanLimits limits_;
+  const CancelFlag cancel_;
+  ScanObserver* const observer_;
+  const Clock::time_point started_;
+
+  ScanReport report_;
+  std::uint64_t entries_ = 0;
+  std::unordered_map<std::string, BucketTotals> buckets_;
+  TopFiles top_files_;
+
+  // The bucket shared by ordinary files of the directory last seen.
+  std::string cached_dir_;
+  BucketTotals* cached_bucket_ = nullptr;
+  bool cached_dir_is_personal_ = false;
+
+  Clock::time_point last_progress_{};
+};
+
+void Scan::scan_location(std::string_view label, const std::string& location) {
+  struct stat st {};
+  if (::stat(location.c_str(), &st) != 0) {
+    report_.skipped.push_back({lossy_text(location), "path does not exist"});
+    return;
+  }
+  ScanRoot root{std::string(label), lossy_text(location), 0, 0, 0, false};
+  Walker walker(location, WalkerOptions{.max_depth = limits_.max_depth});
+  for (;;) {
+    switch (handle(walker.next(), walker, root, location)) {
+      case Step::Continue: continue;
+      case Step::NextLocation: report_.roots.push_back(std::move(root)); return;
+      case Step::Stop: return;
+    }
+  }
+}
+
+Scan::Step Scan::handle(std::optional<WalkItem> item, Walker& walker, ScanRoot& root,
+                        const std::string& location) {
+  if (!item) return Step::NextLocation;
+  if (cancel_->load(std::memory_order_relaxed)) {
+    report_.cancelled = true;
+    report_.skipped.push_back({lossy_text(location), "scan cancelled by user"});
+    return Step::Stop;
+  }
+  if (entries_ >= limits_.max_entries) {
+    report_.skipped.push_back(
+        {lossy_text(location), "entry limit reached (" + std::to_string(limits_.max_entries) + ")"});
+    return Step::NextLocation;
+  }
+  if (const auto* error = std::get_if<WalkError>(&*item)) {
+    report_.errors.push_back({error->path ? lossy_text(*error->path) : lossy_text(location), error->text()});
+    return Step::Continue;
+  }
+  const auto& entry = std::get<WalkEntry>(*item);
+  ++entries_;
+  handle_entry(entry, walker, root);
+  root.accessible = true;
+  if (observer_ != nullptr && entries_ % kProgressStride == 0) maybe_report_progress(entry.path, false);
+  return Step::Continue;
+}
+
+void Scan::handle_entry(const WalkEntry& entry, Walker& walker, ScanRoot& root) {
+  switch (entry.type) {
+    case EntryType::Directory:
+      if (entry.depth > 0) handle_directory(entry, walker, root);
+      return;
+    case EntryType::Regular: handle_file(entry, walker, root); return;
+    default: return;  // links, sockets, pipes and devices are not counted
+  }
+}
+
+void Scan::handle_directory(const WalkEntry& entry, Walker& walker, ScanRoot& root) {
+  const Components parts = relative_parts(home_, entry.path);
+  switch (directory_action(lossy_text(entry.name), parts)) {
+    case DirectoryAction::Descend:
+      ++root.dirs;
+      ++report_.total_dirs;
+      return;
+    case DirectoryAction::Skip:
+      report_.skipped.push_back({lossy_text(entry.path), "skipped by safe scan scope"});
+      walker.skip_contents();
+      return;
+    case DirectoryAction::Measure: {
+      ++report_.total_dirs;
+      const std::string path(entry.path);
+      if (const auto bytes = measure_directory(path)) {
+        add_bytes(root, *bytes);
+        auto& bucket = buckets_[storage_bucket_path(home_, path, parts)];
+        bucket.bytes = saturating_add(bucket.bytes, *bytes);
+      } else {
+        report_.skipped.push_back({lossy_text(path), "could not measure skipped directory"});
+      }
+      walker.skip_contents();
+      ++root.dirs;
+      return;
+    }
+  }
+}
+
+void Scan::handle_file(const WalkEntry& entry, Walker& walker, ScanRoot& root) {
+  const auto st = walker.stat_last();
+  if (!st) {
+    report_.errors.push_back({lossy_text(entry.path), st.error().text()});
+    return;
+  }
+  const auto length = static_cast<std::uint64_t>(st->st_size);
+  add_bytes(root, length);
+  ++report_.total_files;
+  ++root.files;
+  if (length > 0) top_files_.offer(entry.path, entry.name, length);
+  BucketTotals& bucket = bucket_for_file(entry.path, entry.name);
+  bucket.bytes = saturating_add(bucket.bytes, length);
+  ++bucket.files;
+}
+
+BucketTotals& Scan::bucket_for_file(std::string_view path, std::string_view name) {
+  const std::string_view dir = path.substr(0, path.size() - name.size());
+  if (dir != cached_dir_) {
+    cached_dir_.assign(dir);
+    // Files directly in the home folder or in Library/Caches are buckets of
+    // their own, so the per-directory shortcut does not apply there.
+    const Components dir_parts = relative_parts(home_, dir);
+    cached_dir_is_personal_ =
+        dir_parts.empty() || (dir_parts.size() == 2 && dir_parts[0] == "Library" && dir_parts[1] == "Caches");
+    cached_bucket_ = nullptr;
+    if (!cached_dir_is_personal_) {
+      Components parts = dir_parts;
+      parts.emplace_back("x");
+      cached_bucket_ = &buckets_[storage_bucket_path(home_, path, parts)];
+    }
+  }
+  if (cached_bucket_ != nullptr && !is_bucket_sensitive_name(name)) return *cached_bucket_;
+  return buckets_[storage_bucket_path(home_, path)];
+}
+
+void Scan::add_bytes(ScanRoot& root, std::uint64_t bytes) {
+  root.bytes = saturating_add(root.bytes, bytes);
+  report_.total_bytes = saturating_add(report_.total_bytes, bytes);
+}
+
+void Scan::maybe_report_progress(std::string_view path, bool final) {
+  const auto now = Clock::now();
+  if (!final && now - last_progress_ < kProgressInterval) return;
+  last_progress_ = now;
+  const std::string dir = lossy_text(path.substr(0, path.size() - last_component(path).size()));
+  ScanProgress progress;
+  progress.entries = entries_;
+  progress.bytes = report_.total_bytes;
+  progress.files = report_.total_files;
+  progress.current_dir = dir.size() > 1 && dir.back() == '/' ? std::string_view(dir).substr(0, dir.size() - 1)
+                                                             : std::string_view(dir);
+  progress.elapsed_ms =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - started_).count());
+  progress.final = final;
+  observer_->on_progress(progress);
+}
+
+ScanReport Scan::finish() {
+  report_.top_files = top_files_.take();
+  report_.top_dirs.reserve(buckets_.size());
+  for (auto& [path, totals] : buckets_) {
+    report_.top_dirs.push_back(DiskItem{bucket_label(path), path, totals.bytes, totals.files});
+  }
+  rank_items(report_.top_dirs);
+  if (report_.top_dirs.size() > kTopListSize) report_.top_dirs.resize(kTopListSize);
+  if (observer_ != nullptr) maybe_report_progress(home_ + "/", true);
+  report_.duration_ms = static_cast<u128>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_).count());
+  return std::move(report_);
+}
+
+u128 epoch_ms_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  return ms < 0 ? 0 : static_cast<u128>(ms);
+}
+
+}  // namespace
+
+std::expected<ScanReport, std::string> build_scan_report(const ScanOptions& options, CancelFlag cancel,
+                                                         ScanObserver* observer) {
+  const auto started = Clock::now();
+  const auto home = find_home();
+  if (!home) return std::unexpected("could not find home directory");
+  Scan scan(*home, effective_limits(options), std::move(cancel), observer, started);
+  const u128 scanned_at = epoch_ms_now();
+  scan.scan_location(kHomeLocationLabel, *home);
+  ScanReport report = scan.finish();
+  report.scanned_at_epoch_ms = scanned_at;
+  return report;
+}
+
+}  // namespace vardlune_lite

@@ -1,0 +1,36 @@
+#include "scan/top_files.h"
+
+#include <algorithm>
+
+#include "scan/locations.h"
+#include "scan/path_text.h"
+
+namespace vardlune_lite {
+
+void TopFiles::offer(std::string_view path, std::string_view name, std::uint64_t bytes) {
+  if (!would_enter(bytes)) return;
+  // After every item of at least this size: the same place a stable sort of
+  // the appended list would give it.
+  const auto at = std::ranges::upper_bound(items_, bytes, std::greater<>{}, &DiskItem::bytes);
+  items_.insert(at, DiskItem{file_label(name), lossy_text(path), bytes, 1});
+  if (items_.size() > kTopListSize) items_.pop_back();
+}
+
+std::string file_label(std::string_view name) {
+  if (!is_valid_utf8(name)) return "file";
+  return utf8_prefix(name, 120);
+}
+
+std::string bucket_label(std::string_view bucket_path) {
+  const std::string_view last = last_component(bucket_path);
+  // Bucket paths are already lossy text; a replaced byte means the original
+  // name was not valid UTF-8.
+  if (last.find("\xEF\xBF\xBD") != std::string_view::npos) return std::string(bucket_path);
+  return std::string(last);
+}
+
+void rank_items(std::vector<DiskItem>& items) {
+  std::ranges::stable_sort(items, std::greater<>{}, &DiskItem::bytes);
+}
+
+}  // namespace vardlune_lite

@@ -1,0 +1,39 @@
+// The running list of the largest files: at most 50, largest first, files of
+// equal size in the order they were met (so a tie at the cut drops the files
+// met last).  Cheap to offer to: a file that cannot enter costs one compare.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "scan/scan_records.h"
+
+namespace vardlune_lite {
+
+inline constexpr std::size_t kTopListSize = 50;
+
+class TopFiles {
+ public:
+  bool would_enter(std::uint64_t bytes) const {
+    return items_.size() < kTopListSize || bytes > items_.back().bytes;
+  }
+  // `path` and `name` are raw bytes; the label follows the record rules.
+  void offer(std::string_view path, std::string_view name, std::uint64_t bytes);
+  std::vector<DiskItem> take() { return std::move(items_); }
+
+ private:
+  std::vector<DiskItem> items_;
+};
+
+// The label of a file in topFiles: its name cut to 120 scalar values, or
+// "file" when the name is not valid UTF-8.
+std::string file_label(std::string_view name);
+
+// The label of a bucket: its last component when valid UTF-8, else the path.
+std::string bucket_label(std::string_view bucket_path);
+
+// Largest first; a stable sort, so equal sizes keep their incoming order.
+void rank_items(std::vector<DiskItem>& items);
+
+}  // namespace vardlune_lite
