@@ -43,7 +43,7 @@ void print_items(const char* title, const std::vector<DiskItem>& items, std::siz
   for (std::size_t i = 0; i < items.size() && i < limit; ++i) {
     const DiskItem& item = items[i];
     std::cout << fmt::format("  {:>9}  {}", human_size(item.bytes), item.path);
-    if (show_files) std::cout << fmt::format("  ({} files)", item.files);
+    if (show_files) std::cout << fmt::format("  ({} file{})", item.files, item.files == 1 ? "" : "s");
     std::cout << '\n';
   }
 }
