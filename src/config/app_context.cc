@@ -1,0 +1,86 @@
+#include "config/app_context.h"
+
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "config/identity.h"
+#include "config/page_url.h"
+
+namespace vardlune_lite {
+namespace {
+
+WindowConfig main_window(std::string url) {
+  WindowConfig window;
+  window.label = "main";
+  window.url = std::move(url);
+  window.title = kProductName;
+  window.size = {1160, 820};
+  window.min_size = {900, 640};
+  return window;
+}
+
+SecurityConfig security_settings() {
+  SecurityConfig security;
+  security.capabilities = {"vardlune-site"};
+  return security;
+}
+
+std::expected<void, std::string> read_url(std::string_view text) {
+  auto url = parse_page_url(text);
+  if (!url) return std::unexpected(url.error());
+  if (!url->has_authority) return std::unexpected(fmt::format("`{}` has no host", text));
+  return {};
+}
+
+}  // namespace
+
+std::expected<SemanticVersion, std::string> parse_semantic_version(std::string_view text) {
+  SemanticVersion version;
+  unsigned* parts[] = {&version.major, &version.minor, &version.patch};
+  std::string_view rest = text;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), *parts[i]);
+    const auto used = static_cast<std::size_t>(end - rest.data());
+    const bool leading_zero = used > 1 && rest.front() == '0';
+    if (ec != std::errc() || used == 0 || leading_zero) {
+      return std::unexpected(fmt::format("invalid version `{}`", text));
+    }
+    rest.remove_prefix(used);
+    if (i < 2) {
+      if (!rest.starts_with('.')) return std::unexpected(fmt::format("invalid version `{}`", text));
+      rest.remove_prefix(1);
+    }
+  }
+  if (!rest.empty()) return std::unexpected(fmt::format("invalid version `{}`", text));
+  return version;
+}
+
+std::expected<AppContext, std::string> build_app_context() {
+  auto version = parse_semantic_version(kAppVersion);
+  if (!version) return std::unexpected(version.error());
+  const std::string page = scanner_page_url();
+  AppContext context{
+      .identity = {kProductName, kAppVersion, *version, kAppIdentifier, kPackageName,
+                   kPackageAuthors, kPackageDescription},
+      .windows = {main_window(page)},
+      .base_url = page,
+      .dev_url = page,
+      .security = security_settings(),
+      .bundle_icons = {"icons/icon.png"},
+      .content_files = {},
+      .icon = {},
+      .policy = Policy(""),
+      .page_scripts = {script_interface()},
+  };
+  for (const std::string* url : {&context.windows.front().url, &context.dev_url, &context.base_url}) {
+    if (auto read = read_url(*url); !read) return std::unexpected(read.error());
+  }
+  auto policy = build_site_policy(context.base_url, vendor_host());
+  if (!policy) return std::unexpected(policy.error());
+  context.policy = std::move(*policy);
+  context.icon = draw_window_icon();
+  return context;
+}
+
+}  // namespace vardlune_lite

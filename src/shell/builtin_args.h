@@ -1,0 +1,39 @@
+// Reads the arguments of a built-in operation by key, with the bridge's
+// failure text: "invalid args `{key}` for command `{name}`: {detail}".
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/dispatch.h"
+
+namespace vardlune_lite {
+
+class BuiltinArgs {
+ public:
+  BuiltinArgs(std::string_view command, const CallArgs& args) : command_(command), args_(args) {}
+
+  // The value under `key`; absent keys (and null for optional ones) fail or give nullopt.
+  std::expected<nlohmann::json, std::string> value(std::string_view key) const;
+  std::expected<std::optional<nlohmann::json>, std::string> optional_value(std::string_view key) const;
+
+  std::expected<std::string, std::string> string(std::string_view key) const;
+  std::expected<std::optional<std::string>, std::string> optional_string(std::string_view key) const;
+  std::expected<std::uint64_t, std::string> unsigned_integer(std::string_view key) const;
+  std::expected<std::int64_t, std::string> integer(std::string_view key) const;
+  std::expected<std::vector<std::string>, std::string> string_list(std::string_view key) const;
+
+ private:
+  std::string invalid(std::string_view key, std::string_view detail) const;
+
+  std::string_view command_;
+  const CallArgs& args_;
+};
+
+}  // namespace vardlune_lite

@@ -1,0 +1,43 @@
+// The shell's built-in operations, by the catalogue's names.  Only calls
+// that passed the page access policy get here; they run on the main thread
+// and answer at once.  A catalogue operation this shell does not provide
+// fails with "Command {name} is not supported by this shell"; the tray
+// operations, for which there is no tray, fail as unknown commands.
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/dispatch.h"
+#include "shell/platform.h"
+
+namespace vardlune_lite {
+
+class ShellCore;
+
+struct BuiltinCall {
+  std::string_view command;
+  const CallArgs& args;
+  ShellWindow& window;
+  std::string_view page_token;
+  ShellCore& core;
+};
+
+using BuiltinResult = std::expected<nlohmann::json, std::string>;
+using BuiltinFn = BuiltinResult (*)(const BuiltinCall&);
+
+struct BuiltinEntry {
+  std::string_view command;
+  BuiltinFn run;
+};
+
+BuiltinResult run_builtin(const BuiltinCall& call);
+
+// The path group, kept in builtin_paths.cc.
+std::span<const BuiltinEntry> path_builtins();
+
+}  // namespace vardlune_lite

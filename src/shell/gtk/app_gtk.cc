@@ -1,0 +1,103 @@
+// The GTK application: startup installs the menu bar, activation (the loop
+// is ready) creates the configured windows, and the loop runs until quit.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "shell/gtk/main_window_gtk.h"
+#include "shell/gtk/menu_bar_gtk.h"
+#include "shell/gtk/network_hooks.h"
+#include "shell/platform.h"
+#include "shell/shell_core.h"
+
+namespace vardlune_lite {
+namespace {
+
+struct AppRun {
+  explicit AppRun(ShellCore& c) : core(c) {}
+  ShellCore& core;
+  GdkPixbuf* icon = nullptr;
+  bool activated = false;
+  std::vector<std::unique_ptr<GtkShellWindow>> windows;
+};
+
+[[noreturn]] void fail_setup(const std::string& reason) {
+  std::fprintf(stderr, "Failed to setup app: %s\n", reason.c_str());
+  std::exit(101);
+}
+
+GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+void on_startup(GApplication* app, gpointer data) {
+  auto* run = static_cast<AppRun*>(data);
+  install_standard_menu_bar(GTK_APPLICATION(app), run->core.context().identity, run->icon);
+}
+
+void on_activate(GApplication* app, gpointer data) {
+  auto* run = static_cast<AppRun*>(data);
+  if (run->activated) {
+    for (auto& window : run->windows) window->present();
+    return;
+  }
+  run->activated = true;
+  if (auto hooked = apply_network_hooks(webkit_web_context_get_default()); !hooked) fail_setup(hooked.error());
+  for (const WindowConfig& config : run->core.context().windows) {
+    if (!config.create_at_startup) continue;
+    auto window = GtkShellWindow::create(GTK_APPLICATION(app), run->core, config, run->icon);
+    if (!window) fail_setup(window.error());
+    run->windows.push_back(std::move(*window));
+  }
+}
+
+gboolean run_task(gpointer task) {
+  (*static_cast<std::function<void()>*>(task))();
+  return G_SOURCE_REMOVE;
+}
+
+void free_task(gpointer task) { delete static_cast<std::function<void()>*>(task); }
+
+}  // namespace
+
+void post_to_main_thread(std::function<void()> task) {
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_task, new std::function<void()>(std::move(task)), free_task);
+}
+
+std::expected<void, std::string> run_platform_app(ShellCore& core) {
+  const AppIdentity& identity = core.context().identity;
+  // The window class and the desktop's name for the program come from here.
+  g_set_prgname(identity.package_name.c_str());
+  g_set_application_name(identity.product_name.c_str());
+  // Arguments are never handed to GTK: the program takes none.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return std::unexpected(fmt::format("cannot open display: {}", display ? display : ""));
+  }
+  AppRun run(core);
+  run.icon = icon_pixbuf(core.context().icon);
+  gtk_window_set_default_icon(run.icon);
+
+  // Not unique: every start is its own process with its own window.
+  GtkApplication* app = gtk_application_new(identity.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(app, "startup", G_CALLBACK(on_startup), &run);
+  g_signal_connect(app, "activate", G_CALLBACK(on_activate), &run);
+  const int status = g_application_run(G_APPLICATION(app), 0, nullptr);
+  run.windows.clear();
+  g_object_unref(app);
+  g_object_unref(run.icon);
+  if (status != 0) return std::unexpected(fmt::format("the application ended with status {}", status));
+  return {};
+}
+
+}  // namespace vardlune_lite

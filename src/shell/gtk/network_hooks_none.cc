@@ -1,0 +1,7 @@
+#include "shell/gtk/network_hooks.h"
+
+namespace vardlune_lite {
+
+std::expected<void, std::string> apply_network_hooks(WebKitWebContext*) { return {}; }
+
+}  // namespace vardlune_lite

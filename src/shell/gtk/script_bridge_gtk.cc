@@ -1,0 +1,106 @@
+#include "shell/gtk/script_bridge_gtk.h"
+
+#include <glib.h>
+
+#include <memory>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "shell/platform.h"
+
+namespace vardlune_lite {
+namespace {
+
+// WebKit objects may only be touched on the main thread, releases included.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+};
+
+void release_on_main_thread(PendingReply* pending) {
+  if (g_main_context_is_owner(g_main_context_default())) {
+    delete pending;
+  } else {
+    post_to_main_thread([pending] { delete pending; });
+  }
+}
+
+std::string envelope(bool ok, const std::string& json_text) {
+  return fmt::format(R"({{"ok":{},"value":{}}})", ok ? "true" : "false", json_text);
+}
+
+std::string js_string(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::expected<void, std::string> install_script_interface(WebKitUserContentManager* manager,
+                                                          const PageScript& script) {
+  const std::string world(kBridgeWorldName);
+  const std::string handler(kMessageHandlerName);
+  const std::string page_source(script.page_world_source);
+  const std::string bridge_source(script.bridge_world_source);
+  WebKitUserScript* page = webkit_user_script_new(page_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* bridge = webkit_user_script_new_for_world(
+      bridge_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      world.c_str(), nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, bridge);
+  webkit_user_content_manager_add_script(manager, page);
+  webkit_user_script_unref(bridge);
+  webkit_user_script_unref(page);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(),
+                                                                              world.c_str())) {
+    return std::unexpected(fmt::format("could not register the script message handler `{}`", handler));
+  }
+  return {};
+}
+
+std::expected<IncomingCall, std::string> read_script_message(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return std::unexpected("malformed command call");
+  char* text = jsc_value_to_string(value);
+  auto message = nlohmann::json::parse(text, nullptr, false);
+  g_free(text);
+  if (!message.is_object() || !message.contains("command") || !message["command"].is_string() ||
+      !message.contains("href") || !message["href"].is_string()) {
+    return std::unexpected("malformed command call");
+  }
+  IncomingCall call;
+  call.command = message["command"].get<std::string>();
+  call.page_url = message["href"].get<std::string>();
+  if (message.contains("page") && message["page"].is_string()) call.page_token = message["page"].get<std::string>();
+  if (message.contains("raw") && message["raw"].is_string()) {
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(message["raw"].get_ref<const std::string&>().c_str(), &length);
+    call.args = RawBody{std::string(reinterpret_cast<const char*>(bytes), length)};
+    g_free(bytes);
+  } else {
+    call.args = message.contains("args") ? message["args"] : nlohmann::json::object();
+  }
+  return call;
+}
+
+Reply script_reply(WebKitScriptMessageReply* reply, JSCValue* value) {
+  auto* raw = new PendingReply{webkit_script_message_reply_ref(reply),
+                               JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+  std::shared_ptr<PendingReply> pending(raw, release_on_main_thread);
+  return Reply([pending](bool ok, std::string json_text) {
+    post_to_main_thread([pending, text = envelope(ok, json_text)] {
+      JSCValue* answer = jsc_value_new_string(pending->context, text.c_str());
+      webkit_script_message_reply_return_value(pending->reply, answer);
+      g_object_unref(answer);
+    });
+  });
+}
+
+std::string event_delivery_script(const std::string& page_token, const std::string& message_json) {
+  return fmt::format("{}({}, {});", kEventDeliveryFunction, js_string(page_token), js_string(message_json));
+}
+
+}  // namespace vardlune_lite

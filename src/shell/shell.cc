@@ -1,0 +1,36 @@
+#include "shell/shell.h"
+
+#include "bridge/app_state.h"
+#include "shell/platform.h"
+#include "shell/shell_core.h"
+
+namespace vardlune_lite {
+namespace {
+
+// Progress from worker threads reaches the page through the main loop; the
+// core outlives every posted task because the loop runs inside run().
+std::shared_ptr<ProgressEvents> progress_events(ShellCore& core) {
+  auto events = std::make_shared<ProgressEvents>();
+  events->emit = [&core](std::string_view event, std::string payload_json) {
+    post_to_main_thread([&core, event = std::string(event), payload = std::move(payload_json)] {
+      core.events().emit(event, payload);
+    });
+  };
+  return events;
+}
+
+}  // namespace
+
+AppBuilder::AppBuilder() : states_(std::make_shared<StateRegistry>()) {}
+
+void AppBuilder::invoke_handler(CommandHandler handler) { handler_ = std::move(handler); }
+
+std::expected<void, std::string> AppBuilder::run(AppContext context) {
+  ShellCore core(std::move(context), states_, handler_);
+  if (auto managed = states_->manage(progress_events(core)); !managed) {
+    return std::unexpected(managed.error());
+  }
+  return run_platform_app(core);
+}
+
+}  // namespace vardlune_lite
