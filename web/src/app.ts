@@ -42,6 +42,8 @@ export class App implements Actions {
   constructor(private readonly root: HTMLElement) {}
 
   async start(): Promise<void> {
+    // Fallback for WebKit builds without ResizeObserver.
+    window.addEventListener('resize', () => this.measureTreemap());
     this.update({});
     const api = await waitForInterface();
     if (!api) {
@@ -107,6 +109,7 @@ export class App implements Actions {
 
   private async runScan(client: VardluneClient, options: ScanOptions | undefined): Promise<void> {
     const now = Date.now();
+    const scrollAtStart = window.scrollY;
     this.update({
       options: { ...this.state.options, error: null },
       scan: { phase: 'running', progress: null, startedAt: now, now, error: null },
@@ -142,6 +145,8 @@ export class App implements Actions {
           : stop.kind === 'limit' ? `Scan stopped at its entry limit. Showing ${summary}.`
           : `Scan finished: ${summary}.`,
       });
+      // Bring the findings into view, unless the person scrolled somewhere during the scan.
+      if (window.scrollY === scrollAtStart) this.revealSoon('.totals-section');
     } catch (e) {
       const message = failureText(e);
       this.update({ scan: { ...this.state.scan, phase: 'failed', error: message }, announcement: `Scan failed: ${message}` });
@@ -269,6 +274,12 @@ export class App implements Actions {
       const target = back && back.isConnected ? back : this.root.querySelector<HTMLElement>('#tray-review');
       target?.focus();
     });
+  }
+
+  private revealSoon(selector: string): void {
+    const smooth = !window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+    requestAnimationFrame(() => requestAnimationFrame(() =>
+      this.root.querySelector(selector)?.scrollIntoView({ block: 'start', behavior: smooth ? 'smooth' : 'auto' })));
   }
 
   private focusSoon(selector: string): void {

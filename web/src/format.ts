@@ -49,12 +49,12 @@ export function formatDuration(ms: number): string {
   return seconds ? `${minutes} min ${seconds} s` : `${minutes} min`;
 }
 
+/** A compact local date and time: "Jun 10, 6:13 AM". */
 export function formatTimestamp(epochMs: number): string {
   if (!epochMs) return 'unknown time';
   return new Date(epochMs).toLocaleString('en-US', {
-    dateStyle: 'medium',
-    timeStyle: 'short',
-  } as Intl.DateTimeFormatOptions);
+    month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit',
+  });
 }
 
 /** Share of a whole as a percentage with at most one decimal: "12.5%", "<0.1%". */
@@ -63,4 +63,9 @@ export function formatShare(part: number, whole: number): string {
   const pct = (part / whole) * 100;
   if (pct < 0.1) return '<0.1%';
   return `${pct >= 10 ? Math.round(pct) : pct.toFixed(1).replace(/\.0$/, '')}%`;
+}
+
+/** File count of a listed item; a folder measured as a whole reports bytes but no files. */
+export function formatFilesOf(item: { bytes: number; files: number }): string {
+  return item.files === 0 && item.bytes > 0 ? 'measured as a whole' : formatCountOf(item.files, 'file');
 }

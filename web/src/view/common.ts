@@ -5,6 +5,12 @@ export function kindChip(kind: BucketKind): TemplateResult {
   return html`<span class="chip kind-${kind}"><span class="swatch" aria-hidden="true"></span>${KINDS[kind].title}</span>`;
 }
 
+/** A path that may wrap after its separators rather than inside a name. */
+export function pathText(path: string): TemplateResult {
+  const parts = path.split('/');
+  return html`${parts.map((part, i) => (i < parts.length - 1 ? html`${part}/<wbr>` : part))}`;
+}
+
 export function hidden(text: string): TemplateResult {
   return html`<span class="visually-hidden">${text}</span>`;
 }

@@ -6,10 +6,10 @@ import { isSelected } from '../selection';
 import { MAX_TRASH_ITEMS } from '../config';
 import { approvalWords, predictApproval } from '../approval';
 import { explainBucket, explainFile, type Explanation } from '../buckets';
-import { formatBytes, formatCountOf, formatShare } from '../format';
+import { formatBytes, formatFilesOf, formatShare } from '../format';
 import { homeOf } from '../state';
 import { unlistedBytes } from '../treemap';
-import { icons, kindChip } from './common';
+import { icons, kindChip, pathText } from './common';
 
 /** Finds a listed item by path: buckets first, then files. */
 export function findCandidate(state: AppState, path: string): Candidate | null {
@@ -66,8 +66,8 @@ export function inspectorView(state: AppState, actions: Actions): TemplateResult
   const ex = explain(state, item);
   return html`<div class="inspector" data-testid="inspector">
     <div class="inspector-head"><h3>${item.label}</h3>${kindChip(ex.kind)}</div>
-    <p class="path inspector-path">${item.path}</p>
-    <p class="numbers">${formatBytes(item.bytes)} · ${formatCountOf(item.files, 'file')} · ${formatShare(item.bytes, report.totalBytes)} of the total</p>
+    <p class="path inspector-path">${pathText(item.path)}</p>
+    <p class="numbers">${formatBytes(item.bytes)} · ${formatFilesOf(item)} · ${formatShare(item.bytes, report.totalBytes)} of the total</p>
     <div class="explain"><h4>What it is</h4><p>${ex.what}</p><h4>If it goes</h4><p>${ex.ifGone}</p></div>
     ${movabilityView(state, item)}
     <div class="inspector-actions">${pickButton(state, actions, item)}</div>

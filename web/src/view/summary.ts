@@ -38,7 +38,7 @@ export function summaryView(state: AppState): TemplateResult | typeof nothing {
     ${stopBanner(report)}
     <dl class="totals">
       ${card('Counted', formatBytes(report.totalBytes), `${formatCountOf(report.totalFiles, 'file')}, ${formatCountOf(report.totalDirs, 'folder')}`, 'total-bytes')}
-      ${card('Can go to the Trash', formatBytes(movable), 'listed items this app may move', 'movable-bytes')}
+      ${card('Can go to the Trash', formatBytes(movable), 'in listed items it may move', 'movable-bytes')}
       ${card('Moved to the Trash', formatBytes(state.moved.bytes), state.moved.count ? `${formatCountOf(state.moved.count, 'item')} this session` : 'nothing yet', 'moved-bytes')}
       ${card('Scanned', formatTimestamp(report.scannedAtEpochMs), `took ${formatDuration(report.durationMs)}`, 'scanned-at')}
     </dl>

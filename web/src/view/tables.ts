@@ -53,7 +53,7 @@ function rows(state: AppState, actions: Actions, items: Candidate[], table: Tabl
         <td class="kind">${kindChip(ex.kind)}</td>
         <td class="num size">${formatBytes(item.bytes)}</td>
         ${table === 'dirs' ? html`<td class="num">${formatCount(item.files)}</td>` : ''}
-        <td class="num share"><span class="share-bar" aria-hidden="true"><span style="width:${Math.min(100, (item.bytes / (total || 1)) * 100)}%"></span></span>${formatShare(item.bytes, total)}</td>
+        <td class="num share"><span class="share-bar" aria-hidden="true"><span style="width:${Math.min(100, (item.bytes / (total || 1)) * 100)}%"></span></span><span class="share-value">${formatShare(item.bytes, total)}</span></td>
       </tr>
       ${open ? html`<tr class="details-row" id=${detailsId}><td></td><td colspan=${columns - 1}>
         <p><strong>What it is:</strong> ${ex.what}</p><p><strong>If it goes:</strong> ${ex.ifGone}</p>

@@ -5,14 +5,14 @@ import type { AppState } from '../state';
 import type { Actions } from '../app';
 import { layoutTreemap, type Tile } from '../treemap';
 import { KINDS, KIND_ORDER, type BucketKind } from '../buckets';
-import { formatBytes, formatCountOf } from '../format';
+import { formatBytes, formatFilesOf } from '../format';
 import { homeOf } from '../state';
 import { isSelected } from '../selection';
 import { inspectorView } from './inspector';
 
 function tileLabel(tile: Tile): string {
   const what = tile.rest ? 'Smaller buckets together' : `${tile.item.label}, ${KINDS[tile.kind].title}`;
-  const files = tile.rest ? '' : `, ${formatCountOf(tile.item.files, 'file')}`;
+  const files = tile.rest ? '' : `, ${formatFilesOf(tile.item)}`;
   return `${what}, ${formatBytes(tile.item.bytes)}${files}`;
 }
 

@@ -70,6 +70,12 @@ export async function calls(page: Page): Promise<StandinCall[]> {
 export async function scanToEnd(page: Page): Promise<void> {
   await page.getByRole('button', { name: 'Scan home folder' }).click();
   await page.getByRole('heading', { name: 'Where the space goes' }).waitFor();
+  // The page scrolls its findings into view a few frames after they appear; let that settle.
+  await page.evaluate(() => new Promise((done) => {
+    let frames = 4;
+    const next = () => (frames-- > 0 ? requestAnimationFrame(next) : done(null));
+    next();
+  }));
 }
 
 export async function screenshot(page: Page, name: string): Promise<void> {

@@ -146,8 +146,8 @@ describe('moving to the Trash', () => {
     await page.getByRole('tab', { name: /Files/ }).click();
     await pick(page, 'Xcode_15.4.xip').check();
     await pick(page, 'setup.dmg').click();
-    expect(await pick(page, 'setup.dmg').isChecked()).toBe(false);
     await page.getByTestId('tray').getByText('At most 3 items can be moved at a time').waitFor();
+    expect(await pick(page, 'setup.dmg').isChecked()).toBe(false);
 
     await page.getByRole('button', { name: /Review and move to Trash/ }).click();
     const dialog = page.getByRole('alertdialog', { name: 'Move 3 items to the Trash?' });

@@ -31,7 +31,8 @@ describe.each(sizes)('at %s', (name, viewport) => {
 
     await page.close();
 
-    page = await openPage(context, script(), viewport);
+    const refusal = 'free cleanup only supports approved personal files and regenerable cache folders';
+    page = await openPage(context, script({ refuse: { [`${HOME}/Library/Caches/com.spotify.client`]: refusal } }), viewport);
     await scanToEnd(page);
     await page.getByRole('heading', { name: 'Where the space goes' }).evaluate((h) => h.scrollIntoView());
     await page.locator(`button.tile[data-path="${HOME}/Library/Developer/Xcode/DerivedData"]`).hover();
@@ -66,7 +67,10 @@ describe.each(sizes)('at %s', (name, viewport) => {
 test('dark colour scheme at the minimum size', async () => {
   const page = await openPage(context, script(), SMALL, 'dark');
   await scanToEnd(page);
+  await page.locator(`button.tile[data-path="${HOME}/.npm"]`).click();
   await screenshot(page, '900x640-dark-results');
+  await page.getByRole('heading', { name: 'Largest items' }).evaluate((h) => h.scrollIntoView());
+  await screenshot(page, '900x640-dark-tables');
   await page.close();
 });
 

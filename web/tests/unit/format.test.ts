@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { formatBytes, formatCountOf, formatDuration, formatElapsed, formatShare } from '../../src/format';
+import { formatBytes, formatCountOf, formatDuration, formatElapsed, formatFilesOf, formatShare } from '../../src/format';
 
 describe('formatBytes', () => {
   test.each([
@@ -28,6 +28,9 @@ describe('counts and times', () => {
     ["formatCountOf(1, 'file')", () => formatCountOf(1, 'file'), '1 file'],
     ["formatCountOf(0, 'file')", () => formatCountOf(0, 'file'), '0 files'],
     ["formatCountOf(184233, 'file')", () => formatCountOf(184233, 'file'), '184,233 files'],
+    ["formatFilesOf({ bytes: 9, files: 0 })", () => formatFilesOf({ bytes: 9, files: 0 }), 'measured as a whole'],
+    ["formatFilesOf({ bytes: 0, files: 0 })", () => formatFilesOf({ bytes: 0, files: 0 }), '0 files'],
+    ["formatFilesOf({ bytes: 9, files: 1 })", () => formatFilesOf({ bytes: 9, files: 1 }), '1 file'],
     ["formatElapsed(0)", () => formatElapsed(0), '0:00'],
     ["formatElapsed(7_900)", () => formatElapsed(7_900), '0:07'],
     ["formatElapsed(750_000)", () => formatElapsed(750_000), '12:30'],
