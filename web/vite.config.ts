@@ -1,11 +1,30 @@
 import { defineConfig } from 'vitest/config';
+import type { Connect, Plugin } from 'vite';
 
 // The application window opens https://www.<host>/free-mac-storage-scanner, so every
 // asset URL in the built page is rooted there. Servers bind to loopback only.
 export const PAGE_BASE = '/free-mac-storage-scanner/';
 
+/**
+ * The window opens the page path without a trailing slash; serve it there as the
+ * site does, instead of answering 404 (dev and preview servers only).
+ */
+function servePageWithoutSlash(): Plugin {
+  const bare = PAGE_BASE.slice(0, -1);
+  const rewrite: Connect.NextHandleFunction = (req, _res, next) => {
+    if (req.url === bare || req.url?.startsWith(`${bare}?`)) req.url = PAGE_BASE + req.url.slice(bare.length);
+    next();
+  };
+  return {
+    name: 'serve-page-without-slash',
+    configureServer: (server) => void server.middlewares.use(rewrite),
+    configurePreviewServer: (server) => void server.middlewares.use(rewrite),
+  };
+}
+
 export default defineConfig({
   base: PAGE_BASE,
+  plugins: [servePageWithoutSlash()],
   server: { host: '127.0.0.1', port: 5173 },
   preview: { host: '127.0.0.1', port: 4173 },
   build: {

@@ -40,6 +40,8 @@ export interface Explanation {
 type Rule = { match: (parts: string[]) => boolean; explain: (parts: string[]) => Explanation };
 
 const GONE_FOR_GOOD = 'Once the Trash is emptied it is gone for good, unless you have a backup.';
+// The scan reads only the files directly inside these folders, while a move takes the whole folder.
+const ONLY_TOP_LEVEL = 'The scan counts only the files lying directly in it, so the whole folder is likely larger.';
 
 const prefix = (...names: string[]) => (parts: string[]) =>
   parts.length >= names.length && names.every((n, i) => parts[i] === n);
@@ -105,8 +107,10 @@ const RULES: Rule[] = [
   rule(exactly('.android', 'avd'), 'appData', 'Android emulator devices and their data.', 'The emulators and everything installed in them are lost.'),
   rule((p) => prefix('.gemini', 'antigravity-browser-profile', 'Default')(p) && (lastIs('GPUCache')(p) || lastIs('Cache_Data')(p)),
     'appCache', "A built-in browser's page and graphics cache.", 'The browser fills it again as pages load.'),
-  rule(exactly('.npm'), 'devCache', "npm's cache of downloaded packages and its logs.", 'npm downloads packages again on the next install.'),
-  rule(exactly('.pnpm-store'), 'devCache', "pnpm's shared store of packages.", 'pnpm downloads packages again; projects linked to the store need a fresh install.'),
+  rule(exactly('.npm'), 'devCache', `npm's cache of downloaded packages and its logs. ${ONLY_TOP_LEVEL}`,
+    'npm downloads packages again on the next install.'),
+  rule(exactly('.pnpm-store'), 'devCache', `pnpm's shared store of packages. ${ONLY_TOP_LEVEL}`,
+    'pnpm downloads packages again; projects linked to the store need a fresh install.'),
   rule(lastIs('.git'), 'vcs', "A project's Git repository: its whole history, branches and stashes.",
     `The project's history and any work not pushed elsewhere are lost. ${GONE_FOR_GOOD}`),
   rule(lastIs('.venv', 'venv'), 'dependencies', "A Python project's virtual environment.",

@@ -21,7 +21,8 @@ export default async function setup(project: TestProject): Promise<() => Promise
   });
   const address = server.httpServer.address();
   if (!address || typeof address === 'string') throw new Error('preview server has no TCP address');
-  project.provide('pageUrl', `http://127.0.0.1:${address.port}/free-mac-storage-scanner/`);
+  // The address the application window opens: the page path without a trailing slash.
+  project.provide('pageUrl', `http://127.0.0.1:${address.port}/free-mac-storage-scanner`);
   return async () => {
     await new Promise<void>((resolve) => server.httpServer.close(() => resolve()));
   };
