@@ -3,6 +3,8 @@
 // used on macOS and other systems (also built and tested on Linux).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -16,6 +18,8 @@ enum class EntryType : std::uint8_t { Unknown, Directory, Regular, Symlink, Othe
 
 struct DirEntry {
   std::string_view name;  // valid until the next call to next()
+  // Unknown only when the listing gave no type and the entry could no longer
+  // be examined (it vanished after it was listed).
   EntryType type = EntryType::Unknown;
 };
 
@@ -38,5 +42,13 @@ enum class DirReaderKind { Native, Readdir };
 // walk's start follows one).  Returns errno on failure.
 std::expected<std::unique_ptr<DirReader>, int> open_dir_reader(
     int parent_fd, const char* name, bool follow_link, DirReaderKind kind = DirReaderKind::Native);
+
+// A bare descriptor of the directory `name` relative to `parent_fd`, opened
+// as the readers open theirs (never a non-directory, a link only when
+// follow_link).  Returns the descriptor, which the caller closes, or -errno.
+int open_directory(int parent_fd, const char* name, bool follow_link);
+
+// The type that a file mode (st_mode) describes.
+EntryType entry_type_from_mode(mode_t mode);
 
 }  // namespace vardlune_lite

@@ -32,7 +32,7 @@ namespace vardlune_lite {
 
 struct WalkerOptions {
   std::uint64_t max_depth = UINT64_MAX;
-  std::size_t max_open = 10;
+  std::size_t max_open = 10;  // values below 2 count as 2: a reopen holds a parent and a child
   DirReaderKind reader = DirReaderKind::Native;
 };
 
@@ -66,7 +66,10 @@ class Walker {
   void skip_contents();
 
   // Metadata of the entry reported last, not following links, read relative
-  // to its open parent directory.  A failure names that entry.
+  // to its open parent directory (reopened if it was closed to make room).
+  // For the start it is the metadata read when the start was reported, which
+  // follows a link like the walk does.  A failure names that entry; with no
+  // entry reported last it is EINVAL naming nothing.
   std::expected<struct stat, WalkError> stat_last();
 
  private:
