@@ -29,4 +29,10 @@ std::optional<std::string> check_trash_request(std::string_view confirmation, st
 std::expected<std::vector<TrashResult>, std::string> move_paths_job(const std::vector<std::string>& paths,
                                                                     TrashMover& mover);
 
+// The same with the home folder already looked up (nothing: no home folder).
+// Runs on the calling thread and shares nothing with other calls but `mover`.
+std::expected<std::vector<TrashResult>, std::string> move_paths_job(const std::optional<std::string>& home,
+                                                                    const std::vector<std::string>& paths,
+                                                                    TrashMover& mover);
+
 }  // namespace vardlune_lite

@@ -3,6 +3,7 @@
 // and Movies, and the fixed list of regenerable cache folders.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <expected>
@@ -31,5 +32,20 @@ std::expected<std::string, std::string> validate_trash_path(std::string_view hom
 
 // validate_trash_path plus the identity of the approved item.
 std::expected<ApprovedItem, std::string> approve_trash_path(std::string_view home, std::string_view path);
+
+// Refusals of an item that changed between its approval and its move.
+inline constexpr std::string_view kPathNowLinked =
+    "path changed after it was approved: it now leads through a symbolic link";
+inline constexpr std::string_view kPathNowOtherItem =
+    "path changed after it was approved: it now names a different item";
+
+// Whether fresh metadata still shows the approved device, inode and type.
+bool is_same_item(const ApprovedItem& item, const struct stat& now);
+
+// Checks, right before a mover hands the item over, that its path still
+// resolves to itself (no component became a symbolic link) and still names
+// the same device, inode and type.  The failure is a refusal message for the
+// TrashResult.  Any thread; narrows but cannot close the race with the disk.
+std::expected<void, std::string> recheck_approved_item(const ApprovedItem& item);
 
 }  // namespace vardlune_lite

@@ -1,0 +1,64 @@
+#include "cleanup/cache_rules.h"
+
+#include <algorithm>
+
+#include "cleanup/trash_validation.h"
+
+namespace vardlune_lite {
+namespace {
+
+// Each row's count must match its names, or a row would silently demand
+// fewer names than it lists.
+constexpr bool rows_are_consistent() {
+  for (const CacheFolderRow& row : kApprovedCacheFolders) {
+    if (row.count == 0 || row.count > kMaxCacheFolderDepth) return false;
+    for (std::size_t i = 0; i < kMaxCacheFolderDepth; ++i) {
+      if (row.names[i].empty() != (i >= row.count)) return false;
+    }
+  }
+  return true;
+}
+static_assert(rows_are_consistent());
+
+bool row_matches(const CacheFolderRow& row, std::span<const std::string> names) {
+  if (names.size() != row.count) return false;
+  for (std::size_t i = 0; i < row.count; ++i) {
+    const bool ok =
+        row.names[i] == kSafeCacheName ? is_safe_user_cache_name(names[i]) : names[i] == row.names[i];
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string ascii_lower(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_safe_user_cache_name(std::string_view name) {
+  if (name.empty()) return false;
+  const std::string lower = ascii_lower(name);
+  for (std::string_view prefix : kRefusedCacheNamePrefixes) {
+    if (lower.starts_with(prefix)) return false;
+  }
+  for (std::string_view part : kRefusedCacheNameSubstrings) {
+    if (lower.find(part) != std::string::npos) return false;
+  }
+  return true;
+}
+
+bool is_personal_file_root(std::string_view name) {
+  return std::ranges::find(kPersonalFileRoots, name) != kPersonalFileRoots.end();
+}
+
+bool is_approved_cache_folder(std::span<const std::string> names) {
+  return std::ranges::any_of(kApprovedCacheFolders,
+                             [&](const CacheFolderRow& row) { return row_matches(row, names); });
+}
+
+}  // namespace vardlune_lite

@@ -1,0 +1,36 @@
+// The failure texts of a move to the Trash, shared by every TrashMover: a
+// fixed prefix, then a rendering that names the failure's kind and carries
+// its fields, e.g.
+//   Error during a `trash` operation: Os { code: 1, description: "..." }
+//   Error during a `trash` operation: Unknown { description: "..." }
+// Descriptions are written as quoted strings with `"`, `\` and control
+// characters escaped, so the text stays one line.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "cleanup/trash_validation.h"
+
+namespace vardlune_lite {
+
+inline constexpr std::string_view kTrashFailurePrefix = "Error during a `trash` operation: ";
+
+// `text` as a double-quoted string with escapes.
+std::string quoted_description(std::string_view text);
+
+// A tool that ended with an exit status: the status is the code.
+std::string trash_failure_os(int code, std::string_view description);
+// A tool ended by a signal or not started, or any failure without a code.
+std::string trash_failure_unknown(std::string_view description);
+// A library failure that carries its own error domain and code.
+std::string trash_failure_library(std::string_view kind, std::string_view domain, int code,
+                                  std::string_view description);
+
+// After a move reported success: fails unless the item's path no longer
+// names the approved device and inode, so a tool that claims success
+// without moving anything is never reported as having moved it.
+std::expected<void, std::string> check_moved_away(const ApprovedItem& item);
+
+}  // namespace vardlune_lite
