@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cleanup/trash_validation.h"
+#include "scan/path_text.h"
 
 namespace vardlune_lite {
 namespace {
@@ -28,14 +29,6 @@ bool row_matches(const CacheFolderRow& row, std::span<const std::string> names) 
     if (!ok) return false;
   }
   return true;
-}
-
-std::string ascii_lower(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Moving one approved item to the Trash: the platform seam of the cleanup.
-// Two implementations, both always compiled:
-//   trash_finder.cc  Finder through `osascript` (the macOS route);
-//   trash_gio.cc     the freedesktop.org Trash through GIO (the Linux route).
+// Two implementations:
+//   trash_finder.cc  Finder through `osascript` (the macOS route; built everywhere);
+//   trash_gio.cc     the freedesktop.org Trash through GIO (the Linux route; Linux only).
 // make_platform_trash_mover() is defined in the platform file CMake picks.
 #pragma once
 

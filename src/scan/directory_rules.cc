@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "cleanup/trash_validation.h"
+#include "scan/path_text.h"
 
 namespace vardlune_lite {
 namespace {
@@ -152,14 +153,6 @@ bool matches(const Rule& rule, std::span<const std::string> parts) {
     if (want == "<tool>" ? !is_tool_folder(parts[i]) : parts[i] != want) return false;
   }
   return true;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 DirectoryAction apply(Verdict verdict, std::span<const std::string> parts) {
