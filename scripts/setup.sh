@@ -9,7 +9,7 @@ clang libclang-rt-dev
 nlohmann-json3-dev libcli11-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
 libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev
 xvfb xauth x11-apps imagemagick openssl
-ncdu gdu hyperfine
+ncdu gdu hyperfine python3 time
 chromium
 "
 

@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""Times `vardlune scan` against find, du, ncdu, gdu and the minimal reference
+walker on the same generated home-like trees, and checks the scan's peak
+memory on a large tree.  It prints figures; it never fails on a time.
+
+Usage (from the repository root, after building):
+    python3 bench/compare.py [--vardlune build/vardlune] [--rounds 7]
+        [--entries 200000] [--memory-entries 1000000] [--keep]
+
+Every tree is made by make_tree in a temp folder that this script creates and
+removes at the end (unless --keep).  Children run without a shell, with exact
+argument lists; wall time is measured around spawn and wait.  Peak memory is
+the maximum resident set size that /usr/bin/time reports (Debian package
+`time`): the kernel's figure for a child includes the memory of the process
+that forked it, so it is read through that small program rather than from
+this one (about 1 MiB floor).  For vardlune it covers its du children too: the
+kernel reports the largest of them.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parent.parent
+LARGE = "100000000"
+
+# Goals of the pure walk, as the scan's time divided by each tool's.
+WALK_GOALS = {"min_walk": 1.10, "ncdu": 0.85, "find": 0.60}
+MEMORY_GOAL_MIB = 32
+
+
+def parse_args():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--vardlune", default=str(REPO / "build" / "vardlune"),
+                   help="the vardlune program (default: build/vardlune in the repository)")
+    p.add_argument("--bench-bin", help="folder with make_tree and min_walk (default: bench/ beside the "
+                   "vardlune program, which is where the build puts them)")
+    p.add_argument("--entries", type=int, default=200000, help="entries per timed tree (default 200000)")
+    p.add_argument("--profiles", default="walk,realistic", help="trees to time: walk, realistic or both")
+    p.add_argument("--rounds", type=int, default=7, help="timed rounds after one warm-up round (default 7)")
+    p.add_argument("--seed", type=int, default=1, help="tree seed (default 1)")
+    p.add_argument("--memory-entries", type=int, default=1000000,
+                   help="entries of the memory-check tree; 0 skips the check (default 1000000)")
+    p.add_argument("--tools", default="vardlune,min_walk,find,du,ncdu,gdu",
+                   help="commands to time, comma separated (vardlune is always timed)")
+    p.add_argument("--workdir", help="where to create the temp folder (default: the system temp folder)")
+    p.add_argument("--keep", action="store_true", help="keep the trees and print where they are")
+    return p.parse_args()
+
+
+class Run:
+    def __init__(self, seconds, cpu, maxrss_kib, code, stderr, stdout):
+        self.seconds, self.cpu, self.maxrss_kib = seconds, cpu, maxrss_kib
+        self.code, self.stderr, self.stdout = code, stderr, stdout
+
+
+TIME = shutil.which("time", path="/usr/bin:/bin")
+
+
+def spawn(argv, env=None, capture=False):
+    """Runs argv (argv[0] an absolute path) with stdin and stdout on /dev/null
+    (stdout captured when asked) and returns a Run."""
+    with tempfile.TemporaryFile() as err, tempfile.TemporaryFile() as out, \
+            tempfile.NamedTemporaryFile(mode="r") as rss:
+        if TIME:
+            argv = [TIME, "-q", "-f", "%M", "-o", rss.name] + list(argv)
+        actions = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+                   (os.POSIX_SPAWN_DUP2, err.fileno(), 2)]
+        if capture:
+            actions.append((os.POSIX_SPAWN_DUP2, out.fileno(), 1))
+        else:
+            actions.append((os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0))
+        start = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, env if env is not None else os.environ, file_actions=actions)
+        _, status, usage = os.wait4(pid, 0)
+        seconds = time.perf_counter() - start
+        err.seek(0)
+        out.seek(0)
+        maxrss = int(rss.read().split()[-1]) if TIME else usage.ru_maxrss
+        return Run(seconds, usage.ru_utime + usage.ru_stime, maxrss, os.waitstatus_to_exitcode(status),
+                   err.read().decode(errors="replace"), out.read().decode(errors="replace") if capture else "")
+
+
+def program(name, folder=None):
+    if folder is not None:
+        path = Path(folder) / name
+        return str(path) if os.access(path, os.X_OK) else None
+    return shutil.which(name)
+
+
+def make_tree(make_tree_bin, root, entries, profile, seed):
+    start = time.perf_counter()
+    run = spawn([make_tree_bin, "--seed", str(seed), "--entries", str(entries), "--profile", profile, str(root)],
+                capture=True)
+    if run.code != 0:
+        sys.exit(f"compare: make_tree failed: {run.stderr.strip()}")
+    stats = json.loads(run.stdout)
+    print(f"made the {profile} tree in {time.perf_counter() - start:.1f}s: {stats['entries']:,} entries "
+          f"({stats['files']:,} files, {stats['dirs']:,} folders, {stats['links']:,} links, "
+          f"depth {stats['maxDepth']})")
+    print(f"  the scan reads {stats['scanEntries']:,} entries, measures {stats['measuredDirs']:,} folders "
+          f"({stats['measuredEntries']:,} entries) with du and leaves out {stats['skippedDirs']:,} "
+          f"({stats['skippedEntries']:,} entries)")
+    return stats
+
+
+def commands(args, tools, tree, max_entries=LARGE):
+    home_env = dict(os.environ, HOME=str(tree))
+    table = {
+        "vardlune": ([tools["vardlune"], "scan", "--json", "--max-entries", max_entries, "--max-depth", "64"],
+                     home_env),
+        "min_walk": ([tools["min_walk"], str(tree)], None),
+        "find": ([tools["find"], str(tree), "-printf", r"%s\n"], None),
+        "du": ([tools["du"], "-sk", str(tree)], None),
+        "ncdu": ([tools["ncdu"], "-0", "-o", os.devnull, str(tree)], None),
+        "gdu": ([tools["gdu"], "-n", "-p", "-c", str(tree)], None),
+    }
+    return {name: table[name] for name in tools if name in table}
+
+
+def check_scan(run, stats, label):
+    """Warns when the scan's report does not show the tree make_tree made."""
+    if run.code != 0:
+        sys.exit(f"compare: vardlune failed on the {label} tree: {run.stderr.strip()}")
+    report = json.loads(run.stdout)
+    limited = [s["reason"] for s in report["skipped"] if s["reason"].startswith("entry limit")]
+    if limited or report["totalFiles"] != stats["scanFiles"] or report["totalDirs"] != stats["scanDirs"]:
+        print(f"  WARNING: the scan counted {report['totalFiles']:,} files and {report['totalDirs']:,} folders, "
+              f"make_tree expected {stats['scanFiles']:,} and {stats['scanDirs']:,} {limited}")
+
+
+def check_min_walk(run, stats):
+    fields = dict(part.split("=") for part in run.stdout.split())
+    if run.code != 0 or int(fields.get("entries", 0)) != stats["entries"] + 1:
+        print(f"  WARNING: min_walk saw {fields.get('entries')} entries, expected {stats['entries'] + 1}")
+
+
+def time_tree(args, tools, tree, stats, label):
+    cmds = commands(args, tools, tree)
+    names = list(cmds)
+    # Warm-up: fills the caches and checks that every command works here.
+    for name in names:
+        argv, env = cmds[name]
+        run = spawn(argv, env, capture=name in ("vardlune", "min_walk"))
+        if name == "vardlune":
+            check_scan(run, stats, label)
+        elif name == "min_walk":
+            check_min_walk(run, stats)
+        elif run.code != 0:
+            print(f"  WARNING: {name} exited with {run.code}: {run.stderr.strip()[:200]}")
+    results = {name: [] for name in names}
+    for round_index in range(args.rounds):
+        # Each round starts with another command, so no tool always runs
+        # right after the same neighbour.
+        shift = round_index % len(names)
+        for name in names[shift:] + names[:shift]:
+            argv, env = cmds[name]
+            results[name].append(spawn(argv, env))
+    report(results, label, args.rounds)
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def report(results, label, rounds):
+    base = median([r.seconds for r in results["vardlune"]])
+    print(f"\n{label}: {rounds} rounds after a warm-up round, warm cache; medians")
+    print(f"  {'command':<10}{'wall s':>9}{'min s':>9}{'cpu s':>9}{'peak RSS':>12}"
+          f"{'x vardlune':>12}{'vardlune / it':>15}")
+    for name, runs in results.items():
+        wall = median([r.seconds for r in runs])
+        print(f"  {name:<10}{wall:>9.3f}{min(r.seconds for r in runs):>9.3f}"
+              f"{median([r.cpu for r in runs]):>9.3f}{max(r.maxrss_kib for r in runs) / 1024:>8.1f} MiB"
+              f"{wall / base:>12.2f}{base / wall:>15.2f}")
+    if base < 0.5:
+        print("  (short runs: process start-up weighs on these ratios; time a larger tree for the goals)")
+    if label.startswith("walk"):
+        for name, goal in WALK_GOALS.items():
+            if name in results:
+                ratio = base / median([r.seconds for r in results[name]])
+                print(f"  goal: vardlune / {name} <= {goal:.2f}: {ratio:.2f} "
+                      f"({'met' if ratio <= goal else 'not met'})")
+    print()
+
+
+def memory_check(args, tools, workdir):
+    tree = workdir / "memory"
+    stats = make_tree(tools["make_tree"], tree, args.memory_entries, "walk", args.seed)
+    max_entries = str(max(2000000, 2 * args.memory_entries))
+    cmds = commands(args, tools, tree, max_entries)
+    spawn(*cmds.get("min_walk", cmds["vardlune"]))  # warms the cache for all of them
+    print(f"\nmemory check: {stats['entries']:,} entries, vardlune --max-entries {max_entries}, one run each")
+    for name in ("vardlune", "gdu", "ncdu"):
+        if name not in cmds:
+            continue
+        run = spawn(*cmds[name], capture=name == "vardlune")
+        if name == "vardlune":
+            check_scan(run, stats, "memory")
+        mib = run.maxrss_kib / 1024
+        goal = f"  (goal < {MEMORY_GOAL_MIB} MiB: {'met' if mib < MEMORY_GOAL_MIB else 'not met'})" \
+            if name == "vardlune" else ""
+        print(f"  {name:<10} peak RSS {mib:7.1f} MiB  wall {run.seconds:6.2f}s{goal}")
+
+
+def find_tools(args):
+    bench_bin = Path(args.bench_bin) if args.bench_bin else Path(args.vardlune).resolve().parent / "bench"
+    tools = {"vardlune": str(Path(args.vardlune).resolve()) if os.access(args.vardlune, os.X_OK) else None,
+             "make_tree": program("make_tree", bench_bin)}
+    for name in args.tools.split(","):
+        if name not in tools:
+            tools[name] = program(name, bench_bin) if name == "min_walk" else program(name)
+    missing = [name for name in ("vardlune", "make_tree") if tools[name] is None]
+    if missing:
+        sys.exit(f"compare: not found: {', '.join(missing)} (build first; see bench/README.md)")
+    for name in [n for n, path in tools.items() if path is None]:
+        print(f"note: {name} not found, not timed")
+        del tools[name]
+    return tools
+
+
+def main():
+    args = parse_args()
+    tools = find_tools(args)
+    if not TIME:
+        print("note: /usr/bin/time not found (Debian package time): peak RSS includes this script's own")
+    timed = {name: path for name, path in tools.items() if name != "make_tree"}
+    workdir = Path(tempfile.mkdtemp(prefix="vardlune-bench-", dir=args.workdir))
+    try:
+        print(f"trees in {workdir}; {os.cpu_count()} CPUs; load average {os.getloadavg()[0]:.2f}")
+        for profile in [p for p in args.profiles.split(",") if p]:
+            tree = workdir / profile
+            stats = make_tree(tools["make_tree"], tree, args.entries, profile, args.seed)
+            time_tree(args, timed, tree, stats, f"{profile} tree")
+        if args.memory_entries > 0:
+            memory_check(args, tools, workdir)
+    finally:
+        if args.keep:
+            print(f"kept {workdir}")
+        else:
+            shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
