@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <unordered_map>
 
@@ -31,20 +32,19 @@ struct BucketTotals {
 // Every other name buckets like any sibling, so one lookup per directory
 // serves all of them.
 bool is_bucket_sensitive_name(std::string_view name) {
+  // Sorted, so a file costs a binary search rather than a scan of the list.
   static constexpr std::string_view kNames[] = {
-      "node_modules", ".git", ".venv", "venv", "target", ".next", ".turbo", ".parcel-cache",
-      ".pytest_cache", ".ruff_cache", ".mypy_cache", "build", "dist", "Library", "Caches",
-      "Developer", "Xcode", "DerivedData", "Archives", "iOS DeviceSupport", "DeviceSupport",
-      "CompilationCache.noindex", "UserData", "Previews", "CoreSimulator", "Containers",
-      "com.docker.docker", "Group Containers", "group.com.docker", "Application Support",
-      "MobileSync", "Backup", "Steam", "steamapps", "com.openai.codex", "Codex", "Claude", "Cursor",
-      "Code", ".cache", "go-build", ".bun", "install", "cache", ".gradle", "caches", ".m2",
-      "repository", ".cargo", "registry", "git", ".rustup", "toolchains", ".android", "avd",
-      ".gemini", "antigravity-browser-profile", "Default", "Cache", "Cache_Data", "GPUCache"};
-  for (const std::string_view n : kNames) {
-    if (n == name) return true;
-  }
-  return false;
+      ".android", ".bun", ".cache", ".cargo", ".gemini", ".git", ".gradle", ".m2", ".mypy_cache", ".next",
+      ".parcel-cache", ".pytest_cache", ".ruff_cache", ".rustup", ".turbo", ".venv", "Application Support",
+      "Archives", "Backup", "Cache", "Cache_Data", "Caches", "Claude", "Code", "Codex",
+      "CompilationCache.noindex", "Containers", "CoreSimulator", "Cursor", "Default", "DerivedData",
+      "Developer", "DeviceSupport", "GPUCache", "Group Containers", "Library", "MobileSync", "Previews",
+      "Steam", "UserData", "Xcode", "antigravity-browser-profile", "avd", "build", "cache", "caches",
+      "com.docker.docker", "com.openai.codex", "dist", "git", "go-build", "group.com.docker",
+      "iOS DeviceSupport", "install", "node_modules", "registry", "repository", "steamapps", "target",
+      "toolchains", "venv"};
+  static_assert(std::ranges::is_sorted(kNames));
+  return std::ranges::binary_search(kNames, name);
 }
 
 class Scan {
