@@ -82,7 +82,8 @@ std::expected<void, std::string> run_platform_app(ShellCore& core) {
   // Arguments are never handed to GTK: the program takes none.
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
-    return std::unexpected(fmt::format("cannot open display: {}", display ? display : ""));
+    if (!display || !*display) return std::unexpected("cannot open display: DISPLAY is not set");
+    return std::unexpected(fmt::format("cannot open display: {}", display));
   }
   AppRun run(core);
   run.icon = icon_pixbuf(core.context().icon);

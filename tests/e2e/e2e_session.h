@@ -1,0 +1,44 @@
+// One end-to-end session: a temporary home, a self-signed certificate, the
+// loopback server, Xvfb on a free display and the real application, which
+// opens the production page address through the server.  The test pages
+// drive every command and report their checks back; the session waits for
+// the last stage, takes a screenshot on the way, then stops everything.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vardlune_lite::e2e {
+
+struct SessionPaths {
+  std::string app;     // the application under test (a test-hooks build)
+  std::string pages;   // tests/e2e/pages
+  std::string output;  // where the screenshot and the logs go
+  std::string web_dist;  // the built scanner page; photographed last when present
+};
+
+struct SessionResult {
+  std::string setup_error;  // set when the session could not run at all
+  std::string timeout;      // set when a stage never reported
+  std::map<std::string, nlohmann::json> reports;  // stage -> {"stage":..., "checks":[{name, ok, detail}]}
+  bool app_running_at_end = false;
+  std::string app_stdout;
+  std::string app_stderr;
+  std::string screenshot;       // the test page with its results (PNG), empty when none was taken
+  std::string page_screenshot;  // the built scanner page in the window, when there is one
+  std::string root;        // the temporary folder; home is root + "/home"
+  std::string home;
+  std::string trash;       // $XDG_DATA_HOME/Trash
+  std::string open_log;    // what the stand-in `open` was called with
+};
+
+// Runs the whole session; the temporary folder stays until remove_session_root().
+SessionResult run_session(const SessionPaths& paths);
+void remove_session_root(const SessionResult& result);
+
+// The stages the pages report, in order.
+inline constexpr const char* kStages[] = {"frame", "main", "foreign", "plain", "port", "userinfo", "bare"};
+
+}  // namespace vardlune_lite::e2e
