@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <unordered_map>
 
@@ -44,6 +45,20 @@ bool is_bucket_sensitive_name(std::string_view name) {
       "iOS DeviceSupport", "install", "node_modules", "registry", "repository", "steamapps", "target",
       "toolchains", "venv"};
   static_assert(std::ranges::is_sorted(kNames));
+  // Most names differ from all of these in length or first byte; a bitmap of
+  // (length, first byte) pairs answers those without a single compare.
+  static constexpr std::size_t kMaxLength = 32;
+  static constexpr auto kSeen = [] {
+    std::array<std::uint64_t, kMaxLength * 4> bits{};
+    for (const std::string_view n : kNames) {
+      const std::size_t bit = n.size() * 256 + static_cast<unsigned char>(n[0]);
+      bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    return bits;
+  }();
+  if (name.empty() || name.size() >= kMaxLength) return false;
+  const std::size_t bit = name.size() * 256 + static_cast<unsigned char>(name[0]);
+  if ((kSeen[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
   return std::ranges::binary_search(kNames, name);
 }
 
@@ -62,7 +77,7 @@ class Scan {
   void handle_entry(const WalkEntry& entry, Walker& walker, ScanRoot& root);
   void handle_directory(const WalkEntry& entry, Walker& walker, ScanRoot& root);
   void handle_file(const WalkEntry& entry, Walker& walker, ScanRoot& root);
-  BucketTotals& bucket_for_file(std::string_view path, std::string_view name);
+  BucketTotals& bucket_for_file(const WalkEntry& entry, std::string_view name);
   void add_bytes(ScanRoot& root, std::uint64_t bytes);
   void maybe_report_progress(std::string_view path, bool final);
 
@@ -77,10 +92,18 @@ class Scan {
   std::unordered_map<std::string, BucketTotals> buckets_;
   TopFiles top_files_;
 
-  // The bucket shared by ordinary files of the directory last seen.
-  std::string cached_dir_;
-  BucketTotals* cached_bucket_ = nullptr;
-  bool cached_dir_is_personal_ = false;
+  // One frame per depth of the walk: frames_[d] describes the directory
+  // last reported at depth d, which is the parent of every entry at d + 1
+  // because the walk is depth first.  Component lists are built from the
+  // parent's instead of re-splitting full paths, and the bucket shared by
+  // ordinary files of a directory is looked up once.
+  struct DirFrame {
+    Components parts;               // below the home folder
+    BucketTotals* bucket = nullptr;  // shared file bucket, once looked up
+    bool bucket_known = false;
+  };
+  DirFrame& frame(std::uint64_t depth);
+  std::vector<DirFrame> frames_;
 
   Clock::time_point last_progress_{};
 };
@@ -92,6 +115,7 @@ void Scan::scan_location(std::string_view label, const std::string& location) {
     return;
   }
   ScanRoot root{std::string(label), lossy_text(location), 0, 0, 0, false};
+  frame(0) = DirFrame{};
   Walker walker(location, WalkerOptions{.max_depth = limits_.max_depth});
   for (;;) {
     switch (handle(walker.next(), walker, root, location)) {
@@ -137,9 +161,21 @@ void Scan::handle_entry(const WalkEntry& entry, Walker& walker, ScanRoot& root) 
   }
 }
 
+Scan::DirFrame& Scan::frame(std::uint64_t depth) {
+  if (frames_.size() <= depth) frames_.resize(static_cast<std::size_t>(depth) + 1);
+  return frames_[static_cast<std::size_t>(depth)];
+}
+
 void Scan::handle_directory(const WalkEntry& entry, Walker& walker, ScanRoot& root) {
-  const Components parts = relative_parts(home_, entry.path);
-  switch (directory_action(lossy_text(entry.name), parts)) {
+  // Assign element by element so the frame's strings keep their buffers.
+  DirFrame& self = frame(entry.depth);  // may grow frames_; take it first
+  const Components& parent = frames_[static_cast<std::size_t>(entry.depth) - 1].parts;
+  self.parts.resize(parent.size() + 1);
+  std::copy(parent.begin(), parent.end(), self.parts.begin());
+  self.parts.back() = lossy_text(entry.name);
+  self.bucket_known = false;
+  const Components& parts = self.parts;
+  switch (directory_action(parts.back(), parts)) {
     case DirectoryAction::Descend:
       ++root.dirs;
       ++report_.total_dirs;
@@ -176,29 +212,29 @@ void Scan::handle_file(const WalkEntry& entry, Walker& walker, ScanRoot& root) {
   ++report_.total_files;
   ++root.files;
   if (length > 0) top_files_.offer(entry.path, entry.name, length);
-  BucketTotals& bucket = bucket_for_file(entry.path, entry.name);
+  BucketTotals& bucket = bucket_for_file(entry, entry.name);
   bucket.bytes = saturating_add(bucket.bytes, length);
   ++bucket.files;
 }
 
-BucketTotals& Scan::bucket_for_file(std::string_view path, std::string_view name) {
-  const std::string_view dir = path.substr(0, path.size() - name.size());
-  if (dir != cached_dir_) {
-    cached_dir_.assign(dir);
+BucketTotals& Scan::bucket_for_file(const WalkEntry& entry, std::string_view name) {
+  DirFrame& dir = frame(entry.depth == 0 ? 0 : entry.depth - 1);
+  if (!dir.bucket_known) {
+    dir.bucket_known = true;
+    dir.bucket = nullptr;
     // Files directly in the home folder or in Library/Caches are buckets of
     // their own, so the per-directory shortcut does not apply there.
-    const Components dir_parts = relative_parts(home_, dir);
-    cached_dir_is_personal_ =
-        dir_parts.empty() || (dir_parts.size() == 2 && dir_parts[0] == "Library" && dir_parts[1] == "Caches");
-    cached_bucket_ = nullptr;
-    if (!cached_dir_is_personal_) {
-      Components parts = dir_parts;
-      parts.emplace_back("x");
-      cached_bucket_ = &buckets_[storage_bucket_path(home_, path, parts)];
+    const Components& parts = dir.parts;
+    const bool own_buckets = entry.depth <= 1 || parts.empty() ||
+                             (parts.size() == 2 && parts[0] == "Library" && parts[1] == "Caches");
+    if (!own_buckets) {
+      Components with_file = parts;
+      with_file.emplace_back("x");
+      dir.bucket = &buckets_[storage_bucket_path(home_, entry.path, with_file)];
     }
   }
-  if (cached_bucket_ != nullptr && !is_bucket_sensitive_name(name)) return *cached_bucket_;
-  return buckets_[storage_bucket_path(home_, path)];
+  if (dir.bucket != nullptr && !is_bucket_sensitive_name(name)) return *dir.bucket;
+  return buckets_[storage_bucket_path(home_, entry.path)];
 }
 
 void Scan::add_bytes(ScanRoot& root, std::uint64_t bytes) {
