@@ -7,7 +7,7 @@ PACKAGES="
 build-essential cmake pkg-config ninja-build git
 clang libclang-rt-dev
 nlohmann-json3-dev libcli11-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
-libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
 xvfb xauth x11-apps imagemagick openssl
 ncdu gdu hyperfine python3 time
 chromium

@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "support/temp_tree.h"
 #include "test_site.h"
+#include "x_input.h"
 
 namespace vardlune_lite::e2e {
 namespace {
@@ -258,6 +259,17 @@ SessionResult run_session(const SessionPaths& paths) {
   if (result.timeout.empty()) photograph_real_page(paths, collector, xvfb->second, result);
   result.app_running_at_end = !app->wait_for_exit(std::chrono::milliseconds(0)).has_value();
   run_captured("import", {"-display", xvfb->second, "-window", "root", paths.output + "/last.png"});
+  // File > Close Window by its accelerator, over the middle of the screen
+  // where the window is centred; closing the last window quits.
+  if (result.app_running_at_end) {
+    if (auto pressed = press_chord(xvfb->second, 800, 600, {"Control_L", "w"}); !pressed) {
+      result.close_status = pressed.error();
+    } else if (auto status = app->wait_for_exit(std::chrono::seconds(20))) {
+      result.close_status = fmt::format("exit status {}", *status);
+    } else {
+      result.close_status = "still running";
+    }
+  }
   app->stop();
   xvfb->first.stop();
   result.app_stdout = read_file_text(paths.output + "/app.stdout");

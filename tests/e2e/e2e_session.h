@@ -23,7 +23,8 @@ struct SessionResult {
   std::string setup_error;  // set when the session could not run at all
   std::string timeout;      // set when a stage never reported
   std::map<std::string, nlohmann::json> reports;  // stage -> {"stage":..., "checks":[{name, ok, detail}]}
-  bool app_running_at_end = false;
+  bool app_running_at_end = false;  // after the last page, before the window is closed
+  std::string close_status;         // "exit status N" after Ctrl+W, or what went wrong
   std::string app_stdout;
   std::string app_stderr;
   std::string screenshot;       // the test page with its results (PNG), empty when none was taken

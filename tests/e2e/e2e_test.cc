@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "child_process.h"
 #include "commands/system_settings.h"
@@ -76,6 +77,28 @@ TEST(EndToEnd, ConfirmedMoveLandsInTheTrashAndNothingElseMoves) {
   EXPECT_TRUE(fs::exists(g_session->home + "/Downloads/keep-me.txt"));
 }
 
+TEST(EndToEnd, NothingButTheConfirmedMoveChangesTheHome) {
+  ASSERT_TRUE(g_session->setup_error.empty()) << g_session->setup_error;
+  // The web view's own data lives in the dot folders; everything else is ours.
+  std::set<std::string> files;
+  for (auto it = fs::recursive_directory_iterator(g_session->home); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string relative = fs::relative(it->path(), g_session->home).string();
+    if (relative.starts_with('.')) {
+      it.disable_recursion_pending();
+    } else if (it->is_regular_file()) {
+      files.insert(relative);
+    }
+  }
+  const std::set<std::string> expected{"Documents/report.pdf",
+                                       "Downloads/foreign-target.txt",
+                                       "Downloads/iframe-target.txt",
+                                       "Downloads/keep-me.txt",
+                                       "Library/Caches/com.example.viewer/cache.db",
+                                       "Movies/holiday.mov",
+                                       "Projects/site/node_modules/left-pad/index.js"};
+  EXPECT_EQ(files, expected);
+}
+
 TEST(EndToEnd, FullDiskAccessGoesThroughOpen) {
   ASSERT_TRUE(g_session->setup_error.empty()) << g_session->setup_error;
   EXPECT_EQ(read_file_text(g_session->open_log), std::string(kFullDiskAccessUrl) + "\n");
@@ -89,6 +112,11 @@ TEST(EndToEnd, WindowStaysOpenAndTheApplicationPrintsNothing) {
     EXPECT_EQ(g_session->app_stderr.find(ours), std::string::npos) << g_session->app_stderr;
   }
   EXPECT_FALSE(g_session->screenshot.empty()) << "no screenshot was taken";
+}
+
+TEST(EndToEnd, CloseWindowShortcutClosesTheWindowAndQuits) {
+  ASSERT_TRUE(g_session->setup_error.empty()) << g_session->setup_error;
+  EXPECT_EQ(g_session->close_status, "exit status 0");
 }
 
 TEST(EndToEnd, StartWithoutDisplayFailsWithStatus101) {

@@ -13,6 +13,7 @@
 #include "shell/gtk/main_window_gtk.h"
 #include "shell/gtk/menu_bar_gtk.h"
 #include "shell/gtk/network_hooks.h"
+#include "shell/gtk/web_guards_gtk.h"
 #include "shell/platform.h"
 #include "shell/shell_core.h"
 
@@ -52,7 +53,9 @@ void on_activate(GApplication* app, gpointer data) {
     return;
   }
   run->activated = true;
-  if (auto hooked = apply_network_hooks(webkit_web_context_get_default()); !hooked) fail_setup(hooked.error());
+  WebKitWebContext* web_context = webkit_web_context_get_default();
+  if (auto hooked = apply_network_hooks(web_context); !hooked) fail_setup(hooked.error());
+  refuse_downloads(web_context);
   for (const WindowConfig& config : run->core.context().windows) {
     if (!config.create_at_startup) continue;
     auto window = GtkShellWindow::create(GTK_APPLICATION(app), run->core, config, run->icon);

@@ -2,6 +2,7 @@
 
 #include "shell/gtk/menu_bar_gtk.h"
 #include "shell/gtk/script_bridge_gtk.h"
+#include "shell/gtk/web_guards_gtk.h"
 #include "shell/shell_core.h"
 
 namespace vardlune_lite {
@@ -16,9 +17,6 @@ GtkWidget* in_window_menu_bar(GtkApplication* app) {
   if (shell_shows_menubar || !model) return nullptr;
   return gtk_menu_bar_new_from_model(model);
 }
-
-// Pages may not open windows of their own.
-GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 }  // namespace
 
@@ -62,7 +60,7 @@ std::expected<void, std::string> GtkShellWindow::build(GtkApplication* app, GdkP
   g_object_unref(settings);
   g_object_unref(manager);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(view_, "create", G_CALLBACK(refuse_new_view), nullptr);
+  guard_navigation(view_);
 
   window_ = gtk_application_window_new(app);
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);

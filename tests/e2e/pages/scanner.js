@@ -164,6 +164,16 @@ E2E.run('main', async (cfg) => {
   await E2E.refused('event names are checked', () => api.listen('bad name!', () => {}),
     (e) => typeof e === 'string' && e.startsWith('invalid args `event` for command `plugin:event|listen`'));
 
+  // The page cannot write files through the web view or open windows.
+  const link = document.createElement('a');
+  link.href = '/e2e/common.js';
+  link.download = 'downloaded-by-the-page.js';
+  document.body.appendChild(link);
+  link.click();
+  const popup = window.open(cfg.foreignOrigin + '/foreign.html?stage=popup');
+  E2E.check('the page cannot open a window', popup === null, String(popup));
+  await E2E.sleep(1000);
+
   // Frames get nothing: the same origin's frame, then another origin's.
   const frames = document.getElementById('frames');
   const same = document.createElement('iframe');
