@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, on_interrupt);
   std::signal(SIGTERM, on_interrupt);
   auto app = ChildProcess::start(
-      {.argv = {VARDLUNE_DEV_APP}, .env = env, .stdout_file = "/dev/stdout", .stderr_file = "/dev/stderr"});
+      {.argv = {VARDLUNE_DEV_APP}, .env = env, .stdout_file = "", .stderr_file = "", .pass_fd = -1});
   if (!app) {
     std::fprintf(stderr, "vardlune-dev-server: %s\n", app.error().c_str());
     return 1;
