@@ -6,6 +6,6 @@ set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 ./scripts/setup.sh
-cmake -S . -B build -G Ninja >/dev/null
+cmake -S . -B build -G Ninja -DVARDLUNE_TEST_HOOKS=OFF >/dev/null
 cmake --build build -j"${VARDLUNE_JOBS:-2}" >/dev/null
 exec ./build/vardlune scan "$@"

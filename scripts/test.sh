@@ -19,9 +19,11 @@ stage setup
 ./scripts/setup.sh
 
 stage "build and unit tests"
-cmake -S . -B build -G Ninja -DVARDLUNE_TEST_HOOKS=ON >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build -L unit --output-on-failure -j"$jobs"
+# The end-to-end tests need the application's test hooks, which release
+# builds never carry, so the tested build lives apart from build/.
+cmake -S . -B build-test -G Ninja -DVARDLUNE_TEST_HOOKS=ON >/dev/null
+cmake --build build-test -j"$jobs"
+ctest --test-dir build-test -L unit --output-on-failure -j"$jobs"
 
 stage "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DVARDLUNE_SANITIZE=address,undefined \
@@ -42,8 +44,8 @@ stage "scanner page"
 (cd web && npm ci --no-audit --no-fund --loglevel=error && npm run ci)
 
 stage "end-to-end tests in a real window"
-if ctest --test-dir build -N -L e2e | grep -q 'Total Tests: [1-9]'; then
-  ctest --test-dir build -L e2e --output-on-failure
+if ctest --test-dir build-test -N -L e2e | grep -q 'Total Tests: [1-9]'; then
+  ctest --test-dir build-test -L e2e --output-on-failure
 else
   echo "no end-to-end tests in this build"
 fi
