@@ -48,6 +48,7 @@ void build_home(const vardlune_lite::testing::TempTree& root) {
   root.write("home/Downloads/iframe-target.txt", "the cross-origin frame must not move this");
   root.write("home/Downloads/foreign-target.txt", "pages of other origins must not move this");
   root.write("home/Downloads/keep-me.txt", "a move with a wrong confirmation must not move this");
+  root.write("home/Downloads/journey-archive.zip", std::string(1024 * 1024, 'z'));
   root.file("home/Movies/holiday.mov", 3 * 1024 * 1024);
   root.file("home/Documents/report.pdf", 200 * 1024);
   root.file("home/Library/Caches/com.example.viewer/cache.db", 512 * 1024);
@@ -90,8 +91,7 @@ struct Collector {
   std::condition_variable changed;
   std::map<std::string, json> reports;
   std::string display;
-  std::string screenshot;
-  int real_page_requests = 0;
+  std::map<std::string, std::string> screenshots;  // stage -> the window as it reported
 };
 
 bool has_real_page(const SessionPaths& paths) {
@@ -102,6 +102,31 @@ std::vector<std::string> site_hosts() {
   auto hosts = vendor_hosts();
   hosts.insert(hosts.end(), {kOtherOrigin, kForeignOrigin});
   return hosts;
+}
+
+// The web view draws a moment after the page changes, so the window is
+// photographed once two captures a beat apart agree, or after a few seconds.
+bool photograph_settled(const std::string& display, const std::string& file) {
+  const std::vector<std::string> raw{"-display", display, "-window", "root", "ppm:-"};
+  std::string previous;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    auto run = run_captured("import", raw);
+    if (!run || !run->status.success()) break;
+    if (!previous.empty() && run->out == previous) break;
+    previous = std::move(run->out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  auto run = run_captured("import", {"-display", display, "-window", "root", file});
+  return run && run->status.success();
+}
+
+// The built page as it is, but for the journey's driver at the end of its
+// body; the driver waits for the page's own module script to draw.
+HttpResponse with_journey_driver(HttpResponse page) {
+  const auto end = page.body.rfind("</body>");
+  if (page.status != 200 || end == std::string::npos) return page;
+  page.body.insert(end, "<script src=\"/e2e/common.js\"></script><script src=\"/e2e/journey.js\"></script>\n");
+  return page;
 }
 
 HttpResponse handle(const HttpRequest& request, const SessionPaths& paths, const std::string& home,
@@ -120,12 +145,9 @@ HttpResponse handle(const HttpRequest& request, const SessionPaths& paths, const
       std::lock_guard lock(collector.mutex);
       display = collector.display;
     }
-    auto run = run_captured("import", {"-display", display, "-window", "root", shot});
-    if (stage == "main" && run && run->status.success()) {
-      std::lock_guard lock(collector.mutex);
-      collector.screenshot = shot;
-    }
+    const bool photographed = photograph_settled(display, shot);
     std::lock_guard lock(collector.mutex);
+    if (photographed) collector.screenshots[stage] = shot;
     collector.reports[stage] = std::move(report);
     collector.changed.notify_all();
     return {200, "text/plain", "ok"};
@@ -143,9 +165,8 @@ HttpResponse handle(const HttpRequest& request, const SessionPaths& paths, const
   }
   const bool real_page = request.query == "page=real" || request.path.starts_with(std::string(kScannerPagePath) + "/");
   if (request.path.starts_with(kScannerPagePath) && real_page) {
-    std::lock_guard lock(collector.mutex);
-    collector.real_page_requests += 1;
-    return serve_scanner_page(paths.web_dist, request.path);
+    auto response = serve_scanner_page(paths.web_dist, request.path);
+    return request.query == "page=real" ? with_journey_driver(std::move(response)) : response;
   }
   if (request.path == kScannerPagePath) return serve_static(paths.pages, "scanner.html");
   if (request.path.starts_with("/e2e/")) return serve_static(paths.pages, request.path.substr(5));
@@ -169,23 +190,15 @@ std::vector<std::string> app_environment(const std::string& root, const std::str
   return env;
 }
 
-// The built scanner page, when there is one, gets a picture of its own.
-void photograph_real_page(const SessionPaths& paths, Collector& collector, const std::string& display,
-                          SessionResult& result) {
-  if (!has_real_page(paths)) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    {
-      std::lock_guard lock(collector.mutex);
-      if (collector.real_page_requests >= 2) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  // Time for the page to draw what it asked the application for.
-  std::this_thread::sleep_for(std::chrono::seconds(4));
-  const std::string shot = paths.output + "/scanner-page.png";
-  auto run = run_captured("import", {"-display", display, "-window", "root", shot});
-  if (run && run->status.success()) result.page_screenshot = shot;
+// The stage the session waits for: the journey through the built page when
+// there is one, else the last test page.
+std::string last_stage(const SessionPaths& paths) {
+  return has_real_page(paths) ? kJourneyStage : kStages[std::size(kStages) - 1];
+}
+
+std::string screenshot_of(const Collector& collector, const std::string& stage) {
+  const auto it = collector.screenshots.find(stage);
+  return it == collector.screenshots.end() ? "" : it->second;
 }
 
 }  // namespace
@@ -237,7 +250,7 @@ SessionResult run_session(const SessionPaths& paths) {
   const auto deadline = std::chrono::steady_clock::now() + kSessionTimeout;
   {
     std::unique_lock lock(collector.mutex);
-    while (!collector.reports.contains(kStages[std::size(kStages) - 1])) {
+    while (!collector.reports.contains(last_stage(paths))) {
       if (collector.changed.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
                                                                     std::chrono::milliseconds(500))) ==
               std::cv_status::timeout &&
@@ -254,9 +267,10 @@ SessionResult run_session(const SessionPaths& paths) {
       }
     }
     result.reports = collector.reports;
-    result.screenshot = collector.screenshot;
+    result.screenshot = screenshot_of(collector, "main");
+    result.page_screenshot = screenshot_of(collector, "scanner-page");
+    result.journey_screenshot = screenshot_of(collector, kJourneyStage);
   }
-  if (result.timeout.empty()) photograph_real_page(paths, collector, xvfb->second, result);
   result.app_running_at_end = !app->wait_for_exit(std::chrono::milliseconds(0)).has_value();
   run_captured("import", {"-display", xvfb->second, "-window", "root", paths.output + "/last.png"});
   // File > Close Window by its accelerator, over the middle of the screen

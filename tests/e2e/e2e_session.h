@@ -29,6 +29,7 @@ struct SessionResult {
   std::string app_stderr;
   std::string screenshot;       // the test page with its results (PNG), empty when none was taken
   std::string page_screenshot;  // the built scanner page in the window, when there is one
+  std::string journey_screenshot;  // the built page showing the outcome of its move, when there is one
   std::string root;        // the temporary folder; home is root + "/home"
   std::string home;
   std::string trash;       // $XDG_DATA_HOME/Trash
@@ -41,5 +42,9 @@ void remove_session_root(const SessionResult& result);
 
 // The stages the pages report, in order.
 inline constexpr const char* kStages[] = {"frame", "main", "foreign", "plain", "port", "userinfo", "bare"};
+
+// After them, when the scanner page is built: the journey through it, which
+// reports "scanner-page" as it opens and then its own checks.
+inline constexpr const char* kJourneyStage = "journey";
 
 }  // namespace vardlune_lite::e2e

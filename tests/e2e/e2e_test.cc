@@ -26,7 +26,7 @@ class SessionEnvironment : public ::testing::Environment {
   void SetUp() override {
     result_ = run_session(kPaths);
     g_session = &result_;
-    for (const auto* shot : {&result_.screenshot, &result_.page_screenshot}) {
+    for (const auto* shot : {&result_.screenshot, &result_.page_screenshot, &result_.journey_screenshot}) {
       if (!shot->empty()) std::printf("screenshot: %s\n", shot->c_str());
     }
   }
@@ -77,6 +77,26 @@ TEST(EndToEnd, ConfirmedMoveLandsInTheTrashAndNothingElseMoves) {
   EXPECT_TRUE(fs::exists(g_session->home + "/Downloads/keep-me.txt"));
 }
 
+bool has_real_page() { return fs::is_regular_file(kPaths.web_dist + "/index.html"); }
+
+// The built page, driven by the names on its controls: scan, pick one
+// download in the Files table, review, confirm; the file lands in the Trash.
+TEST(EndToEnd, JourneyThroughTheScannerPageMovesThePickedDownloadToTheTrash) {
+  if (!has_real_page()) GTEST_SKIP() << "no built scanner page in " << kPaths.web_dist << " (cd web && npm run build)";
+  expect_stage_passed(kJourneyStage);
+  const std::string home_file = g_session->home + "/Downloads/journey-archive.zip";
+  EXPECT_FALSE(fs::exists(home_file));
+  const std::string trashed = g_session->trash + "/files/journey-archive.zip";
+  ASSERT_TRUE(fs::exists(trashed));
+  EXPECT_EQ(fs::file_size(trashed), 1024u * 1024u);
+  const std::string info = read_file_text(g_session->trash + "/info/journey-archive.zip.trashinfo");
+  EXPECT_TRUE(info.starts_with("[Trash Info]\n")) << info;
+  EXPECT_NE(info.find("\nPath=" + home_file + "\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
+  EXPECT_FALSE(g_session->page_screenshot.empty()) << "the page was not photographed as it opened";
+  EXPECT_FALSE(g_session->journey_screenshot.empty()) << "the outcome was not photographed";
+}
+
 TEST(EndToEnd, NothingButTheConfirmedMoveChangesTheHome) {
   ASSERT_TRUE(g_session->setup_error.empty()) << g_session->setup_error;
   // The web view's own data lives in the dot folders; everything else is ours.
@@ -89,13 +109,14 @@ TEST(EndToEnd, NothingButTheConfirmedMoveChangesTheHome) {
       files.insert(relative);
     }
   }
-  const std::set<std::string> expected{"Documents/report.pdf",
-                                       "Downloads/foreign-target.txt",
-                                       "Downloads/iframe-target.txt",
-                                       "Downloads/keep-me.txt",
-                                       "Library/Caches/com.example.viewer/cache.db",
-                                       "Movies/holiday.mov",
-                                       "Projects/site/node_modules/left-pad/index.js"};
+  std::set<std::string> expected{"Documents/report.pdf",
+                                 "Downloads/foreign-target.txt",
+                                 "Downloads/iframe-target.txt",
+                                 "Downloads/keep-me.txt",
+                                 "Library/Caches/com.example.viewer/cache.db",
+                                 "Movies/holiday.mov",
+                                 "Projects/site/node_modules/left-pad/index.js"};
+  if (!has_real_page()) expected.insert("Downloads/journey-archive.zip");
   EXPECT_EQ(files, expected);
 }
 

@@ -93,5 +93,9 @@ const E2E = (() => {
   const acl = (name) => `Command ${name} not allowed by ACL`;
   const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
-  return { check, value, refused, waitForInterface, run, sleep, acl, same, show };
+  // Reports the checks so far under `stage`; the server photographs the
+  // window before it answers, so the picture shows the page as it is now.
+  const snapshot = (stage) => report(stage);
+
+  return { check, value, refused, waitForInterface, run, sleep, acl, same, show, snapshot };
 })();
