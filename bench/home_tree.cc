@@ -333,21 +333,21 @@ std::optional<TreeProfile> parse_tree_profile(std::string_view name) {
   return std::nullopt;
 }
 
-std::expected<TreeStats, std::string> make_home_tree(const HomeTreeSpec& spec) {
-  if (::mkdir(spec.root.c_str(), 0755) != 0) {
-    if (errno != EEXIST) return std::unexpected(spec.root + ": " + os_error_text(errno));
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(spec.root.c_str()), ::closedir);
-    if (!listing) return std::unexpected(spec.root + ": " + os_error_text(errno));
+std::expected<TreeStats, std::string> make_home_tree(const HomeTreeOptions& options) {
+  if (::mkdir(options.root.c_str(), 0755) != 0) {
+    if (errno != EEXIST) return std::unexpected(options.root + ": " + os_error_text(errno));
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(options.root.c_str()), ::closedir);
+    if (!listing) return std::unexpected(options.root + ": " + os_error_text(errno));
     while (const dirent* entry = ::readdir(listing.get())) {
       const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") return std::unexpected(spec.root + ": folder is not empty");
+      if (name != "." && name != "..") return std::unexpected(options.root + ": folder is not empty");
     }
   }
-  TreeWriter writer(spec.root);
-  HomeBuilder(writer, spec.seed, spec.profile == TreeProfile::Realistic).build(spec.entries);
+  TreeWriter writer(options.root);
+  HomeBuilder(writer, options.seed, options.profile == TreeProfile::Realistic).build(options.entries);
   if (writer.error()) return std::unexpected(*writer.error());
   // The walk profile's word lists must never name a folder the scan measures.
-  if (spec.profile == TreeProfile::Walk && writer.stats().measured_dirs > 0) {
+  if (options.profile == TreeProfile::Walk && writer.stats().measured_dirs > 0) {
     return std::unexpected("walk profile made a folder the scan measures; fix home_vocab.h");
   }
   return writer.stats();

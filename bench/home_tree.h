@@ -21,7 +21,7 @@ enum class TreeProfile {
 
 std::optional<TreeProfile> parse_tree_profile(std::string_view name);
 
-struct HomeTreeSpec {
+struct HomeTreeOptions {
   std::string root;  // created; if it exists it must be an empty folder
   std::uint64_t seed = 1;
   std::uint64_t entries = 200000;  // about this many entries below the root
@@ -30,6 +30,6 @@ struct HomeTreeSpec {
 
 // Writes the tree and returns its figures.  Never removes or overwrites
 // anything: a non-empty `root` is refused.
-std::expected<TreeStats, std::string> make_home_tree(const HomeTreeSpec& spec);
+std::expected<TreeStats, std::string> make_home_tree(const HomeTreeOptions& options);
 
 }  // namespace vardlune_lite

@@ -13,25 +13,25 @@
 int main(int argc, char** argv) {
   using namespace vardlune_lite;
   CLI::App app("Writes a deterministic home-like test tree (sparse files) for the scan benchmarks.");
-  HomeTreeSpec spec;
+  HomeTreeOptions options;
   std::string profile = "walk";
-  app.add_option("--seed", spec.seed, "Seed; the same seed gives the same tree (default 1)");
-  app.add_option("--entries", spec.entries, "About how many entries to create (default 200000)");
+  app.add_option("--seed", options.seed, "Seed; the same seed gives the same tree (default 1)");
+  app.add_option("--entries", options.entries, "About how many entries to create (default 200000)");
   app.add_option("--profile", profile, "walk: nothing the scan measures; realistic: plus node_modules, .git, caches")
       ->check(CLI::IsMember({"walk", "realistic"}));
-  app.add_option("output", spec.root, "Folder to create (an existing one must be empty)")->required();
+  app.add_option("output", options.root, "Folder to create (an existing one must be empty)")->required();
   CLI11_PARSE(app, argc, argv);
-  spec.profile = *parse_tree_profile(profile);
+  options.profile = *parse_tree_profile(profile);
 
-  const auto stats = make_home_tree(spec);
+  const auto stats = make_home_tree(options);
   if (!stats) {
     std::cerr << "make_tree: " << stats.error() << '\n';
     return 1;
   }
   const nlohmann::ordered_json out = {
-      {"root", spec.root},
+      {"root", options.root},
       {"profile", profile},
-      {"seed", spec.seed},
+      {"seed", options.seed},
       {"entries", stats->entries},
       {"files", stats->files},
       {"dirs", stats->dirs},
