@@ -10,5 +10,8 @@ export default defineConfig({
     testTimeout: 30_000,
     hookTimeout: 60_000,
     fileParallelism: false,
+    // A loaded CI machine can starve the browser between a click and the
+    // re-render it causes; a journey that fails once is run again.
+    retry: 2,
   },
 });

@@ -155,7 +155,7 @@ describe('moving to the Trash', () => {
     expect(text).toMatch(/go to the Trash, not away for good/);
     expect(text).toMatch(/DerivedData[\s\S]*12\.6 GB[\s\S]*com\.spotify\.client[\s\S]*1\.9 GB[\s\S]*Xcode_15\.4\.xip[\s\S]*3\.2 GB/);
     expect(await page.evaluate(() => document.activeElement?.textContent?.trim())).toBe('Keep them');
-    await dialog.getByRole('button', { name: 'Move to Trash' }).click();
+    await dialog.getByRole('button', { name: 'Move to Trash', exact: true }).click();
 
     const outcomes = page.getByTestId('outcomes');
     await outcomes.waitFor();
@@ -185,7 +185,7 @@ describe('moving to the Trash', () => {
     await scanToEnd(page);
     await pick(page, '.npm').check();
     await page.getByRole('button', { name: /Review and move to Trash/ }).click();
-    await page.getByRole('button', { name: 'Move to Trash' }).click();
+    await page.getByRole('button', { name: 'Move to Trash', exact: true }).click();
     await page.getByTestId('move-error').filter({ hasText: 'confirmation token is required' }).waitFor();
     await page.keyboard.press('Escape');
     expect(await page.getByTestId('total-bytes').innerText()).toBe(formatBytes(recordedReport.totalBytes));

@@ -49,7 +49,7 @@ describe.each(sizes)('at %s', (name, viewport) => {
 
     await page.getByRole('button', { name: /Review and move to Trash/ }).click();
     await screenshot(page, `${name}-5-confirm`);
-    await page.getByRole('button', { name: 'Move to Trash' }).click();
+    await page.getByRole('button', { name: 'Move to Trash', exact: true }).click();
     await page.getByTestId('outcomes').waitFor();
     await screenshot(page, `${name}-6-outcome`);
     await page.getByRole('button', { name: 'Done' }).click();
