@@ -23,7 +23,7 @@ std::string to_json(const std::vector<TrashResult>& results) {
 
 std::optional<std::string> check_trash_request(std::string_view confirmation, std::size_t path_count) {
   if (!confirmation_token_matches(confirmation)) return "confirmation token is required";
-  if (path_count < 1 || path_count > 3) return "trash request must contain 1-3 paths";
+  if (path_count < 1 || path_count > kMaxTrashPaths) return "trash request must contain 1-3 paths";
   return std::nullopt;
 }
 

@@ -11,6 +11,10 @@
 
 namespace vardlune_lite {
 
+// The most items one request may name; the page's copy is pinned to this by
+// a parity test.
+inline constexpr std::size_t kMaxTrashPaths = 3;
+
 struct TrashResult {
   std::string path;                  // exactly as the page sent it
   std::optional<std::string> error;  // absent when moved

@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "scan/scan.h"
+#include "scan/stop_reasons.h"
 
 namespace vardlune_lite::cli {
 namespace {
@@ -56,7 +57,7 @@ void print_summary(const ScanReport& r, std::size_t limit) {
                            r.total_files, r.total_dirs, static_cast<double>(r.duration_ms) / 1000.0,
                            r.cancelled ? " (cancelled: partial results)" : "");
   for (const ScanError& s : r.skipped) {
-    if (s.reason.starts_with("entry limit reached")) {
+    if (is_entry_limit_reason(s.reason)) {
       std::cout << fmt::format("Stopped early: {} (raise it with --max-entries)\n", s.reason);
     }
   }

@@ -11,6 +11,7 @@
 #include "scan/locations.h"
 #include "scan/measure.h"
 #include "scan/path_text.h"
+#include "scan/stop_reasons.h"
 #include "scan/storage_buckets.h"
 #include "scan/top_files.h"
 #include "scan/walker.h"
@@ -131,12 +132,11 @@ Scan::Step Scan::handle(std::optional<WalkItem> item, Walker& walker, ScanRoot& 
   if (!item) return Step::NextLocation;
   if (cancel_->load(std::memory_order_relaxed)) {
     report_.cancelled = true;
-    report_.skipped.push_back({lossy_text(location), "scan cancelled by user"});
+    report_.skipped.push_back({lossy_text(location), std::string(kCancelledReason)});
     return Step::Stop;
   }
   if (entries_ >= limits_.max_entries) {
-    report_.skipped.push_back(
-        {lossy_text(location), "entry limit reached (" + std::to_string(limits_.max_entries) + ")"});
+    report_.skipped.push_back({lossy_text(location), entry_limit_reason(limits_.max_entries)});
     return Step::NextLocation;
   }
   if (const auto* error = std::get_if<WalkError>(&*item)) {
