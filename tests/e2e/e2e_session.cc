@@ -57,6 +57,39 @@ void build_home(const vardlune_lite::testing::TempTree& root) {
   ::chmod(root.path("runtime").c_str(), 0700);
 }
 
+}  // namespace
+
+// Xvfb picks a free display itself and writes its number to descriptor 3.
+std::expected<std::pair<ChildProcess, std::string>, std::string> start_xvfb(const std::string& log) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::unexpected("pipe failed");
+  auto xvfb = ChildProcess::start({.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten",
+                                            "tcp", "-noreset"},
+                                   .env = std::nullopt,
+                                   .stdout_file = "/dev/null",
+                                   .stderr_file = log,
+                                   .pass_fd = fds[1]});
+  close(fds[1]);
+  if (!xvfb) {
+    close(fds[0]);
+    return std::unexpected(xvfb.error());
+  }
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (number.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
+    char buffer[32];
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  if (number.find('\n') == std::string::npos) return std::unexpected("Xvfb did not report a display");
+  number.resize(number.find('\n'));
+  return std::pair{std::move(*xvfb), ":" + number};
+}
+
+namespace {
+
 struct Collector {
   std::mutex mutex;
   std::condition_variable changed;
@@ -144,47 +177,7 @@ HttpResponse handle(const HttpRequest& request, const SessionPaths& paths, const
   return serve_static(paths.pages, request.path.substr(1));
 }
 
-// The stage the session waits for: the journey through the built page when
-// there is one, else the last test page.
-std::string last_stage(const SessionPaths& paths) {
-  return has_real_page(paths) ? kJourneyStage : kStages[std::size(kStages) - 1];
-}
-
-std::string screenshot_of(const Collector& collector, const std::string& stage) {
-  const auto it = collector.screenshots.find(stage);
-  return it == collector.screenshots.end() ? "" : it->second;
-}
-
 }  // namespace
-
-// Xvfb picks a free display itself and writes its number to descriptor 3.
-std::expected<std::pair<ChildProcess, std::string>, std::string> start_xvfb(const std::string& log) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::unexpected("pipe failed");
-  auto xvfb = ChildProcess::start({.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten",
-                                            "tcp", "-noreset"},
-                                   .env = std::nullopt,
-                                   .stdout_file = "/dev/null",
-                                   .stderr_file = log,
-                                   .pass_fd = fds[1]});
-  close(fds[1]);
-  if (!xvfb) {
-    close(fds[0]);
-    return std::unexpected(xvfb.error());
-  }
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  while (number.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
-    char buffer[32];
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    number.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  if (number.find('\n') == std::string::npos) return std::unexpected("Xvfb did not report a display");
-  number.resize(number.find('\n'));
-  return std::pair{std::move(*xvfb), ":" + number};
-}
 
 std::vector<std::string> app_environment(const std::string& root, const std::string& display, int port) {
   const std::string home = root + "/home";
@@ -202,6 +195,21 @@ std::vector<std::string> app_environment(const std::string& root, const std::str
   for (auto& entry : network_hook_environment(port, root, site_hosts())) env.push_back(std::move(entry));
   return env;
 }
+
+namespace {
+
+// The stage the session waits for: the journey through the built page when
+// there is one, else the last test page.
+std::string last_stage(const SessionPaths& paths) {
+  return has_real_page(paths) ? kJourneyStage : kStages[std::size(kStages) - 1];
+}
+
+std::string screenshot_of(const Collector& collector, const std::string& stage) {
+  const auto it = collector.screenshots.find(stage);
+  return it == collector.screenshots.end() ? "" : it->second;
+}
+
+}  // namespace
 
 SessionResult run_session(const SessionPaths& paths) {
   SessionResult result;
@@ -238,11 +246,11 @@ SessionResult run_session(const SessionPaths& paths) {
     std::lock_guard lock(collector.mutex);
     collector.display = xvfb->second;
   }
-  // Arguments are given on purpose: the application must ignore them.
   // The pages below go on to other sites to show that the policy refuses
   // them; the window is let to show those sites for this session only.
   auto environment = app_environment(result.root, xvfb->second, server.port());
   environment.push_back("VARDLUNE_TEST_OTHER_SITES=1");
+  // Arguments are given on purpose: the application must ignore them.
   auto app = ChildProcess::start({.argv = {paths.app, "--ignored", "--gtk-debug=all", "extra"},
                                   .env = std::move(environment),
                                   .stdout_file = paths.output + "/app.stdout",

@@ -13,12 +13,21 @@ namespace {
 
 using nlohmann::json;
 
-TEST(BuiltinPathsTest, AnswersLikeThePageExpects) {
-  testing::FakeHost host;
-  testing::FakeWindow window("main");
-  auto context = build_app_context();
-  ASSERT_TRUE(context.has_value());
-  ShellCore core(std::move(*context), std::make_shared<StateRegistry>(), nullptr, host);
+class BuiltinPathsTest : public ::testing::Test {
+ protected:
+  testing::Answer call(const char* command, CallArgs args) {
+    auto answer = std::make_shared<testing::Answer>();
+    core_.handle_call(window_, {command, std::move(args), scanner_page_url(), scanner_page_url(), "page"},
+                      testing::recording(answer));
+    return *answer;
+  }
+
+  testing::FakeHost host_;
+  testing::FakeWindow window_{"main"};
+  ShellCore core_{*build_app_context(), std::make_shared<StateRegistry>(), nullptr, host_};
+};
+
+TEST_F(BuiltinPathsTest, AnswersLikeThePageExpects) {
   struct Row {
     const char* command;
     json args;
@@ -57,26 +66,17 @@ TEST(BuiltinPathsTest, AnswersLikeThePageExpects) {
        "invalid args `paths` for command `plugin:path|join`: invalid type: expected a sequence of strings"},
   };
   for (const Row& row : rows) {
-    auto answer = std::make_shared<testing::Answer>();
-    core.handle_call(window, {row.command, row.args, scanner_page_url(), scanner_page_url(), "page"},
-                     testing::recording(answer));
-    ASSERT_TRUE(answer->done) << row.command << " " << row.args;
-    EXPECT_EQ(answer->ok, row.ok) << row.command << " " << row.args << ": " << answer->json;
-    EXPECT_EQ(json::parse(answer->json), row.expected) << row.command << " " << row.args;
+    const testing::Answer answer = call(row.command, row.args);
+    ASSERT_TRUE(answer.done) << row.command << " " << row.args;
+    EXPECT_EQ(answer.ok, row.ok) << row.command << " " << row.args << ": " << answer.json;
+    EXPECT_EQ(json::parse(answer.json), row.expected) << row.command << " " << row.args;
   }
 }
 
-TEST(BuiltinPathsTest, BytesBodyIsRefusedByKey) {
-  testing::FakeHost host;
-  testing::FakeWindow window("main");
-  auto context = build_app_context();
-  ASSERT_TRUE(context.has_value());
-  ShellCore core(std::move(*context), std::make_shared<StateRegistry>(), nullptr, host);
-  auto answer = std::make_shared<testing::Answer>();
-  core.handle_call(window, {"plugin:path|normalize", RawBody{"abc"}, scanner_page_url(), scanner_page_url(), "page"},
-                   testing::recording(answer));
-  EXPECT_FALSE(answer->ok);
-  EXPECT_EQ(json::parse(answer->json),
+TEST_F(BuiltinPathsTest, BytesBodyIsRefusedByKey) {
+  const testing::Answer answer = call("plugin:path|normalize", RawBody{"abc"});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(json::parse(answer.json),
             "invalid args `path` for command `plugin:path|normalize`: command plugin:path|normalize expected a value "
             "for key path but the IPC call used a bytes payload");
 }
