@@ -15,10 +15,11 @@ GtkWidget* in_window_menu_bar(GtkApplication* app) {
   g_object_get(gtk_settings_get_default(), "gtk-shell-shows-menubar", &shell_shows_menubar, nullptr);
   GMenuModel* model = gtk_application_get_menubar(app);
   if (shell_shows_menubar || !model) return nullptr;
-  // The bar asks for the width of all its menus; below that it would be
-  // handed less than it asked for, and GTK complains on standard error.  A
-  // scrolled window without scroll bars lets it be clipped instead, at the
-  // bar's own size whenever there is room.
+  // The bar asks for the width of all its menus.  Without a window manager
+  // nothing holds the window to its minimum size, and a narrower window
+  // would hand the bar's items a negative share of the width, which GTK
+  // reports on standard error.  A scrolled window without scroll bars lets
+  // the bar be clipped instead, at its own size whenever there is room.
   GtkWidget* clip = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(clip), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
   gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(clip), TRUE);
@@ -95,16 +96,9 @@ std::expected<void, std::string> GtkShellWindow::build(GtkApplication* app, GdkP
   }
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
-  // The content area never shrinks below the minimum: a hint to the window
-  // manager, not a size request on the view.  Without a window manager
-  // nothing enforces the hint, and a request would make the box hand its
-  // children less than they asked for (a negative share, which GTK reports
-  // on standard error); the page simply gets the smaller area instead.
-  // There is no maximum.
-  GdkGeometry limits{};
-  limits.min_width = config_.min_size.width;
-  limits.min_height = config_.min_size.height + menu_height;
-  gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  // The content area never shrinks below the minimum; GTK turns the request
+  // into the window's minimum-size hint.  There is no maximum.
+  gtk_widget_set_size_request(GTK_WIDGET(view_), config_.min_size.width, config_.min_size.height);
   gtk_window_set_default_size(window, config_.size.width, config_.size.height + menu_height);
   if (config_.centre) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   add_window_menu_actions(GTK_APPLICATION_WINDOW(window_), GTK_WIDGET(view_));
