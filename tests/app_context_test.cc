@@ -17,14 +17,9 @@ TEST(AppContextTest, CarriesTheCompiledConfiguration) {
   EXPECT_EQ(context->identity.product_name, "Vardlune Lite");
   EXPECT_EQ(context->identity.version_text, kAppVersion);
   EXPECT_EQ(context->identity.identifier, "com.vardlune.lite");
-  EXPECT_EQ(context->base_url, scanner_page_url());
-  EXPECT_EQ(context->dev_url, scanner_page_url());
-  EXPECT_TRUE(context->content_files.empty());
-  EXPECT_EQ(context->bundle_icons, std::vector<std::string>{"icons/icon.png"});
-  EXPECT_EQ(context->security.capabilities, std::vector<std::string>{"vardlune-site"});
-  EXPECT_FALSE(context->security.csp.has_value());
-  EXPECT_TRUE(context->security.inject_script_interface);
-  EXPECT_FALSE(context->security.local_file_protocol);
+  EXPECT_EQ(context->identity.package_name, "vardlune-lite");
+  // The scanner page is the base location: its origin is own content.
+  EXPECT_EQ(context->policy.base_origin(), "https://www." + vendor_host());
 
   ASSERT_EQ(context->windows.size(), 1u);
   const WindowConfig& window = context->windows.front();
@@ -35,9 +30,8 @@ TEST(AppContextTest, CarriesTheCompiledConfiguration) {
   EXPECT_EQ(window.size.height, 820);
   EXPECT_EQ(window.min_size.width, 900);
   EXPECT_EQ(window.min_size.height, 640);
-  EXPECT_FALSE(window.max_size.has_value());
   EXPECT_TRUE(window.centre && window.resizable && window.visible && window.focus);
-  EXPECT_FALSE(window.fullscreen || window.maximized || window.zoom_hotkeys || window.incognito);
+  EXPECT_FALSE(window.fullscreen || window.maximized);
 
   ASSERT_EQ(context->page_scripts.size(), 1u);
   const PageScript& script = context->page_scripts.front();

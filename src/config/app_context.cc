@@ -20,12 +20,6 @@ WindowConfig main_window(std::string url) {
   return window;
 }
 
-SecurityConfig security_settings() {
-  SecurityConfig security;
-  security.capabilities = {"vardlune-site"};
-  return security;
-}
-
 std::expected<void, std::string> read_url(std::string_view text) {
   auto url = parse_page_url(text);
   if (!url) return std::unexpected(url.error());
@@ -57,30 +51,21 @@ std::expected<SemanticVersion, std::string> parse_semantic_version(std::string_v
 }
 
 std::expected<AppContext, std::string> build_app_context() {
-  auto version = parse_semantic_version(kAppVersion);
-  if (!version) return std::unexpected(version.error());
+  // Read as a semantic version to make sure the compiled text is one.
+  if (auto version = parse_semantic_version(kAppVersion); !version) return std::unexpected(version.error());
   const std::string page = scanner_page_url();
-  AppContext context{
-      .identity = {kProductName, kAppVersion, *version, kAppIdentifier, kPackageName,
-                   kPackageAuthors, kPackageDescription},
+  // The page is the window's content, the development address and the base
+  // location of the application's own content alike.
+  if (auto read = read_url(page); !read) return std::unexpected(read.error());
+  auto policy = build_site_policy(page, vendor_host());
+  if (!policy) return std::unexpected(policy.error());
+  return AppContext{
+      .identity = {kProductName, kAppVersion, kAppIdentifier, kPackageName},
       .windows = {main_window(page)},
-      .base_url = page,
-      .dev_url = page,
-      .security = security_settings(),
-      .bundle_icons = {"icons/icon.png"},
-      .content_files = {},
-      .icon = {},
-      .policy = Policy(""),
+      .icon = draw_window_icon(),
+      .policy = std::move(*policy),
       .page_scripts = {script_interface()},
   };
-  for (const std::string* url : {&context.windows.front().url, &context.dev_url, &context.base_url}) {
-    if (auto read = read_url(*url); !read) return std::unexpected(read.error());
-  }
-  auto policy = build_site_policy(context.base_url, vendor_host());
-  if (!policy) return std::unexpected(policy.error());
-  context.policy = std::move(*policy);
-  context.icon = draw_window_icon();
-  return context;
 }
 
 }  // namespace vardlune_lite

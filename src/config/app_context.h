@@ -4,7 +4,6 @@
 #pragma once
 
 #include <expected>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,19 +19,21 @@ struct SemanticVersion {
 };
 
 struct AppIdentity {
-  std::string product_name;
-  std::string version_text;
-  SemanticVersion version;
-  std::string identifier;
-  std::string package_name;
-  std::string package_authors;
-  std::string package_description;
+  std::string product_name;  // window title default, menu bar, About
+  std::string version_text;  // About and the built-in version queries
+  std::string identifier;    // the desktop's id for the application; its folders
+  std::string package_name;  // the program's name towards the desktop
 };
 
 struct Size {
   int width = 0, height = 0;
 };
 
+// A window the shell creates when its loop is ready, and every setting a
+// backend must honour for it.  Settings the compiled configuration leaves
+// at the platform's behaviour (no maximum size, no transparency, a shadow,
+// zoom shortcuts off, persistent web data, ...) are not fields: a backend
+// has nothing to decide about them.
 struct WindowConfig {
   std::string label;
   bool create_at_startup = true;
@@ -40,42 +41,20 @@ struct WindowConfig {
   std::string title;
   Size size;        // of the content area, in logical units
   Size min_size;
-  std::optional<Size> max_size;
   bool centre = true;
   bool resizable = true, maximizable = true, minimizable = true, closable = true;
   bool decorations = true, visible = true, focus = true;
-  bool fullscreen = false, maximized = false, transparent = false, shadow = true;
+  bool fullscreen = false, maximized = false;
   bool always_on_top = false, always_on_bottom = false, all_workspaces = false;
-  bool content_protected = false;
-  bool drag_drop = true, link_previews = true, zoom_hotkeys = false;
   std::optional<bool> devtools;  // unset: the shell's default
-  bool incognito = false;
 };
 
-enum class IsolationPattern { None };
-
-struct SecurityConfig {
-  std::optional<std::string> csp, dev_csp;
-  bool inject_script_interface = true;
-  IsolationPattern isolation = IsolationPattern::None;
-  bool freeze_prototype = false;
-  bool local_file_protocol = false;
-  std::vector<std::string> local_file_scope;
-  std::map<std::string, std::string> headers;
-  bool private_os_api = false;
-  std::vector<std::string> capabilities;
-};
-
+// What the shell reads, and nothing else.
 struct AppContext {
   AppIdentity identity;
   std::vector<WindowConfig> windows;  // exactly one: "main"
-  std::string base_url;               // the content's address; also the development address
-  std::string dev_url;
-  SecurityConfig security;
-  std::vector<std::string> bundle_icons;
-  std::vector<std::string> content_files;  // none: the page is remote
   WindowIcon icon;
-  Policy policy;
+  Policy policy;  // its base origin is the scanner page's: the application's own content
   std::vector<PageScript> page_scripts;
 };
 

@@ -108,18 +108,27 @@ constexpr std::string_view kBridgeWorld = R"JS((() => {
   const answer = (id, replyText) => window.dispatchEvent(new CustomEvent('vardlune:reply', {
     detail: '{"id":' + id + ',"reply":' + replyText + '}',
   }));
+  const fail = (id, error) =>
+    answer(id, JSON.stringify({ ok: false, value: String((error && error.message) || error) }));
   window.addEventListener('vardlune:call', (event) => {
     if (typeof event.detail !== 'string') return;
-    let call;
-    try { call = JSON.parse(event.detail); } catch (_) { return; }
-    if (!call || !Number.isSafeInteger(call.id) || typeof call.command !== 'string') return;
-    const id = call.id;
-    const message = JSON.stringify({
-      command: call.command, args: call.args, raw: call.raw, href: window.location.href, page,
-    });
-    handler.postMessage(message).then(
-      (text) => answer(id, typeof text === 'string' ? text : '{"ok":false,"value":"malformed reply"}'),
-      (error) => answer(id, JSON.stringify({ ok: false, value: String(error && error.message || error) })));
+    // The page world writes the id first, so a call that cannot be read or
+    // passed on here (too deeply nested, too large) is still answered.
+    const lead = /^\{"id":(\d{1,15}),/.exec(event.detail);
+    if (!lead) return;
+    const id = Number(lead[1]);
+    try {
+      const call = JSON.parse(event.detail);
+      if (!call || call.id !== id || typeof call.command !== 'string') throw new Error('malformed command call');
+      const message = JSON.stringify({
+        command: call.command, args: call.args, raw: call.raw, href: window.location.href, page,
+      });
+      handler.postMessage(message).then(
+        (text) => answer(id, typeof text === 'string' ? text : '{"ok":false,"value":"malformed reply"}'),
+        (error) => fail(id, error));
+    } catch (error) {
+      fail(id, error);
+    }
   });
   globalThis.__vardluneDeliver = (token, text) => {
     if (token === page) window.dispatchEvent(new CustomEvent('vardlune:event', { detail: text }));

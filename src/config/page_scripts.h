@@ -10,7 +10,10 @@
 //                  posts them to the message handler, which only exists in
 //                  this world; replies and events go back as DOM events.
 //
-// Messages to the handler are JSON text:
+// Calls reach the relay as "vardlune:call" DOM events whose detail is JSON
+// text that starts with {"id":N, so that the relay can answer any call it
+// cannot read or pass on; replies go back as "vardlune:reply" events.
+// Messages to the handler are JSON text (read by shell/relay_protocol.h):
 //   {"command": string, "args": any, "raw": base64 string (byte bodies only),
 //    "href": string, "page": the relay's random id for this document}
 // Replies are JSON text {"ok": bool, "value": any}.  Events reach the relay

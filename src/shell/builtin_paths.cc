@@ -54,7 +54,7 @@ BuiltinResult resolve_directory(const BuiltinCall& c) {
   if (!name) return std::unexpected(name.error());
   auto sub = args.optional_string("path");
   if (!sub) return std::unexpected(sub.error());
-  auto folder = base_directory(*name, c.core.context().identity.identifier);
+  auto folder = resolve_base_directory(*name, c.core.context().identity.identifier, c.core.host());
   if (!folder) return std::unexpected(folder.error());
   if (!*folder) return std::unexpected(fmt::format("base directory `{}` is not available", *name));
   return sub->has_value() ? normalize(**folder + "/" + **sub) : **folder;

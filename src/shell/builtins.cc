@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -109,16 +110,27 @@ BuiltinResult inner_size(const BuiltinCall& c) { return extent_json(c.window.inn
 BuiltinResult outer_size(const BuiltinCall& c) { return extent_json(c.window.outer_size()); }
 BuiltinResult title(const BuiltinCall& c) { return c.window.title(); }
 BuiltinResult current_monitor(const BuiltinCall& c) { return monitor_json(c.window.current_monitor()); }
-BuiltinResult primary(const BuiltinCall&) { return monitor_json(primary_monitor()); }
+BuiltinResult primary(const BuiltinCall& c) { return monitor_json(c.core.host().primary_monitor()); }
 BuiltinResult theme(const BuiltinCall& c) {
   const auto t = c.window.theme();
   return t ? json(*t) : json(nullptr);
 }
 
-BuiltinResult all_monitors(const BuiltinCall&) {
+BuiltinResult all_monitors(const BuiltinCall& c) {
   json out = json::array();
-  for (const auto& m : available_monitors()) out.push_back(monitor_json(m));
+  for (const auto& m : c.core.host().available_monitors()) out.push_back(monitor_json(m));
   return out;
+}
+
+// Points and monitors are both in physical pixels.
+std::optional<MonitorInfo> monitor_at(const ShellHost& host, Point point) {
+  for (auto& m : host.available_monitors()) {
+    if (point.x >= m.position.x && point.y >= m.position.y && point.x < m.position.x + m.size.width &&
+        point.y < m.position.y + m.size.height) {
+      return std::move(m);
+    }
+  }
+  return std::nullopt;
 }
 
 BuiltinResult monitor_from_point(const BuiltinCall& c) {
@@ -127,11 +139,11 @@ BuiltinResult monitor_from_point(const BuiltinCall& c) {
   if (!x) return std::unexpected(x.error());
   auto y = args.integer("y");
   if (!y) return std::unexpected(y.error());
-  return monitor_json(monitor_at({static_cast<int>(*x), static_cast<int>(*y)}));
+  return monitor_json(monitor_at(c.core.host(), {static_cast<int>(*x), static_cast<int>(*y)}));
 }
 
-BuiltinResult cursor(const BuiltinCall&) {
-  const auto p = cursor_position();
+BuiltinResult cursor(const BuiltinCall& c) {
+  const auto p = c.core.host().cursor_position();
   if (!p) return std::unexpected("the cursor position is not available");
   return point_json(*p);
 }
@@ -196,23 +208,33 @@ constexpr BuiltinEntry kBuiltins[] = {
     {"plugin:window|internal_toggle_maximize", toggle_maximize},
 };
 
-std::optional<BuiltinFn> find_entry(std::string_view command) {
+using TargetTable = std::map<std::string_view, BuiltinTarget, std::less<>>;
+
+// Every catalogue operation, with the function of those this shell provides.
+TargetTable build_targets() {
+  TargetTable targets;
+  for (const auto& op : builtin_operations()) targets[op.command] = {op.group, nullptr};
   for (const auto table : {std::span<const BuiltinEntry>(kBuiltins), path_builtins()}) {
-    const auto it = std::ranges::find(table, command, &BuiltinEntry::command);
-    if (it != table.end()) return it->run;
+    for (const auto& entry : table) {
+      if (auto it = targets.find(entry.command); it != targets.end()) it->second.run = entry.run;
+    }
   }
-  return std::nullopt;
+  return targets;
 }
 
 }  // namespace
 
-BuiltinResult run_builtin(const BuiltinCall& call) {
-  const auto op = find_builtin(call.command);
+const BuiltinTarget* find_builtin_target(std::string_view command) {
+  static const TargetTable kTargets = build_targets();
+  const auto it = kTargets.find(command);
+  return it == kTargets.end() ? nullptr : &it->second;
+}
+
+BuiltinResult run_builtin(const BuiltinTarget& target, const BuiltinCall& call) {
   // There is no tray: its operations are unknown here.
-  if (!op || op->group == "tray") return std::unexpected(command_not_found(call.command));
-  const auto run = find_entry(call.command);
-  if (!run) return std::unexpected(fmt::format("Command {} is not supported by this shell", call.command));
-  return (*run)(call);
+  if (target.group == "tray") return std::unexpected(command_not_found(call.command));
+  if (!target.run) return std::unexpected(fmt::format("Command {} is not supported by this shell", call.command));
+  return target.run(call);
 }
 
 }  // namespace vardlune_lite

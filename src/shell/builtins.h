@@ -35,7 +35,20 @@ struct BuiltinEntry {
   BuiltinFn run;
 };
 
-BuiltinResult run_builtin(const BuiltinCall& call);
+// A built-in operation of the catalogue: its group and, when this shell
+// provides it, the function that runs it.
+struct BuiltinTarget {
+  std::string_view group;
+  BuiltinFn run = nullptr;
+};
+
+// The target for a full command name, or null when the name is no built-in.
+// One lookup in a table built once; any thread may call it.
+const BuiltinTarget* find_builtin_target(std::string_view command);
+
+// Runs `call` on `target`: the tray group fails as an unknown command, an
+// operation this shell does not provide as not supported.
+BuiltinResult run_builtin(const BuiltinTarget& target, const BuiltinCall& call);
 
 // The path group, kept in builtin_paths.cc.
 std::span<const BuiltinEntry> path_builtins();

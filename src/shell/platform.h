@@ -1,14 +1,19 @@
-// What a windowing backend provides to the shell.  One implementation per
-// platform (gtk/ for GTK 3 + WebKitGTK); the build picks the files.  Every
-// function here is called on the main thread unless it says otherwise.
+// What a windowing backend provides to the shell core: its windows, the
+// desktop around them, and the event loop.  One implementation per platform
+// (gtk/ for GTK 3 + WebKitGTK; docs/macos.md maps Cocoa + WKWebView onto
+// it); the build picks the files.  Every function here is called on the
+// main thread unless it says otherwise.
 #pragma once
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shell/base_directories.h"
 
 namespace vardlune_lite {
 
@@ -58,6 +63,20 @@ class ShellWindow {
   virtual void deliver_event(const std::string& page_token, const std::string& message_json) = 0;
 };
 
+// What the desktop around the windows offers the built-in queries: the
+// screens, the pointer and the user's folders.  Main thread only.
+class ShellHost : public BaseFolders {
+ public:
+  virtual std::optional<MonitorInfo> primary_monitor() const = 0;
+  virtual std::vector<MonitorInfo> available_monitors() const = 0;
+  virtual std::optional<Point> cursor_position() const = 0;
+};
+
+// --- Implemented by the backend the build picks (gtk/ on Linux). ---
+
+// The desktop as the backend sees it; used after the backend has started.
+std::unique_ptr<ShellHost> make_platform_host();
+
 // Runs the application: builds it, opens the configured window when the
 // event loop is ready and runs the loop until quit.  Returns an error only
 // when building fails.
@@ -65,17 +84,5 @@ std::expected<void, std::string> run_platform_app(ShellCore& core);
 
 // Queues `task` to run on the main thread.  Callable from any thread.
 void post_to_main_thread(std::function<void()> task);
-
-// Screens and pointer, for the built-in queries.
-std::optional<MonitorInfo> primary_monitor();
-std::vector<MonitorInfo> available_monitors();
-std::optional<MonitorInfo> monitor_at(Point point);
-std::optional<Point> cursor_position();
-
-// The folder a base-directory name stands for ("home", "download",
-// "appData", ...); `app_identifier` names the application's own folders.
-// An unknown name is an error; a known one the system lacks is nullopt.
-std::expected<std::optional<std::string>, std::string> base_directory(std::string_view name,
-                                                                      std::string_view app_identifier);
 
 }  // namespace vardlune_lite

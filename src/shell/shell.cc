@@ -2,7 +2,6 @@
 
 #include "bridge/app_state.h"
 #include "shell/platform.h"
-#include "shell/shell_core.h"
 
 namespace vardlune_lite {
 namespace {
@@ -26,7 +25,8 @@ AppBuilder::AppBuilder() : states_(std::make_shared<StateRegistry>()) {}
 void AppBuilder::invoke_handler(CommandHandler handler) { handler_ = std::move(handler); }
 
 std::expected<void, std::string> AppBuilder::run(AppContext context) {
-  ShellCore core(std::move(context), states_, handler_);
+  const std::unique_ptr<ShellHost> host = make_platform_host();
+  ShellCore core(std::move(context), states_, handler_, *host);
   if (auto managed = states_->manage(progress_events(core)); !managed) {
     return std::unexpected(managed.error());
   }

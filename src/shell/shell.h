@@ -2,12 +2,8 @@
 // builder with a typed shared-state registry and a handler for the
 // application's own commands, run with the compiled application context.
 //
-// Shell map:
-//   shell.h            this builder (used by main)
-//   shell_core.h       what one running application holds; command intake
-//   builtins.h         the shell's built-in operations ("plugin:<group>|<op>")
-//   event_hub.h        page event listeners and delivery
-//   platform.h         what a windowing backend provides (gtk/ holds GTK + WebKitGTK)
+// The neutral shell core is mapped in shell_core.h; gtk/ adapts it to
+// GTK 3 + WebKitGTK, and docs/macos.md maps it onto Cocoa + WKWebView.
 #pragma once
 
 #include <expected>
@@ -19,13 +15,9 @@
 #include "bridge/dispatch.h"
 #include "bridge/state_registry.h"
 #include "config/app_context.h"
+#include "shell/shell_core.h"
 
 namespace vardlune_lite {
-
-// The handler of the application's own commands; same contract as
-// dispatch_command (false: not a command of the application).
-using CommandHandler =
-    std::function<bool(std::string_view name, const CallArgs& args, Reply reply, const StateRegistry& states)>;
 
 // Used on the main thread only, before run().
 class AppBuilder {

@@ -2,15 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/command_catalogue.h"
 #include "shell/builtins.h"
 
 namespace vardlune_lite {
 
-ShellCore::ShellCore(AppContext context, std::shared_ptr<StateRegistry> states, CommandHandler handler)
+ShellCore::ShellCore(AppContext context, std::shared_ptr<StateRegistry> states, CommandHandler handler,
+                     const ShellHost& host)
     : context_(std::move(context)),
       states_(std::move(states)),
       handler_(std::move(handler)),
+      host_(host),
       events_([this](const std::string& label, const std::string& page_token, const std::string& message) {
         if (ShellWindow* target = window(label)) target->deliver_event(page_token, message);
       }) {}
@@ -39,8 +40,8 @@ void ShellCore::handle_call(ShellWindow& window, IncomingCall call, Reply reply)
       return;
     }
   }
-  if (find_builtin(call.command)) {
-    const auto result = run_builtin({call.command, call.args, window, call.page_token, *this});
+  if (const BuiltinTarget* builtin = find_builtin_target(call.command)) {
+    const auto result = run_builtin(*builtin, {call.command, call.args, window, call.page_token, *this});
     if (result) {
       reply.succeed(result->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     } else {

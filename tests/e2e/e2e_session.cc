@@ -57,6 +57,8 @@ void build_home(const vardlune_lite::testing::TempTree& root) {
   ::chmod(root.path("runtime").c_str(), 0700);
 }
 
+}  // namespace
+
 // Xvfb picks a free display itself and writes its number to descriptor 3.
 std::expected<std::pair<ChildProcess, std::string>, std::string> start_xvfb(const std::string& log) {
   int fds[2];
@@ -85,6 +87,8 @@ std::expected<std::pair<ChildProcess, std::string>, std::string> start_xvfb(cons
   number.resize(number.find('\n'));
   return std::pair{std::move(*xvfb), ":" + number};
 }
+
+namespace {
 
 struct Collector {
   std::mutex mutex;
@@ -173,6 +177,8 @@ HttpResponse handle(const HttpRequest& request, const SessionPaths& paths, const
   return serve_static(paths.pages, request.path.substr(1));
 }
 
+}  // namespace
+
 std::vector<std::string> app_environment(const std::string& root, const std::string& display, int port) {
   const std::string home = root + "/home";
   const char* path = std::getenv("PATH");
@@ -189,6 +195,8 @@ std::vector<std::string> app_environment(const std::string& root, const std::str
   for (auto& entry : network_hook_environment(port, root, site_hosts())) env.push_back(std::move(entry));
   return env;
 }
+
+namespace {
 
 // The stage the session waits for: the journey through the built page when
 // there is one, else the last test page.
@@ -238,9 +246,13 @@ SessionResult run_session(const SessionPaths& paths) {
     std::lock_guard lock(collector.mutex);
     collector.display = xvfb->second;
   }
+  // The pages below go on to other sites to show that the policy refuses
+  // them; the window is let to show those sites for this session only.
+  auto environment = app_environment(result.root, xvfb->second, server.port());
+  environment.push_back("VARDLUNE_TEST_OTHER_SITES=1");
   // Arguments are given on purpose: the application must ignore them.
   auto app = ChildProcess::start({.argv = {paths.app, "--ignored", "--gtk-debug=all", "extra"},
-                                  .env = app_environment(result.root, xvfb->second, server.port()),
+                                  .env = std::move(environment),
                                   .stdout_file = paths.output + "/app.stdout",
                                   .stderr_file = paths.output + "/app.stderr"});
   if (!app) {

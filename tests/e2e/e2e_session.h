@@ -5,10 +5,15 @@
 // the last stage, takes a screenshot on the way, then stops everything.
 #pragma once
 
+#include <expected>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "child_process.h"
 
 namespace vardlune_lite::e2e {
 
@@ -35,6 +40,14 @@ struct SessionResult {
   std::string trash;       // $XDG_DATA_HOME/Trash
   std::string open_log;    // what the stand-in `open` was called with
 };
+
+// Starts Xvfb on a free display; the child and the display name (":N").
+std::expected<std::pair<ChildProcess, std::string>, std::string> start_xvfb(const std::string& log);
+
+// The application's environment for a session in `root` (home at root/home,
+// stand-in tools in root/bin first on PATH) on `display`, served by the
+// loopback server on `port`.
+std::vector<std::string> app_environment(const std::string& root, const std::string& display, int port);
 
 // Runs the whole session; the temporary folder stays until remove_session_root().
 SessionResult run_session(const SessionPaths& paths);

@@ -46,6 +46,15 @@ void on_startup(GApplication* app, gpointer data) {
   install_standard_menu_bar(GTK_APPLICATION(app), run->core.context().identity, run->icon);
 }
 
+void create_windows(GtkApplication* app, AppRun& run) {
+  for (const WindowConfig& config : run.core.context().windows) {
+    if (!config.create_at_startup) continue;
+    auto window = GtkShellWindow::create(app, run.core, config, run.icon);
+    if (!window) fail_setup(window.error());
+    run.windows.push_back(std::move(*window));
+  }
+}
+
 void on_activate(GApplication* app, gpointer data) {
   auto* run = static_cast<AppRun*>(data);
   if (run->activated) {
@@ -56,12 +65,14 @@ void on_activate(GApplication* app, gpointer data) {
   WebKitWebContext* web_context = webkit_web_context_get_default();
   if (auto hooked = apply_network_hooks(web_context); !hooked) fail_setup(hooked.error());
   refuse_downloads(web_context);
-  for (const WindowConfig& config : run->core.context().windows) {
-    if (!config.create_at_startup) continue;
-    auto window = GtkShellWindow::create(GTK_APPLICATION(app), run->core, config, run->icon);
-    if (!window) fail_setup(window.error());
-    run->windows.push_back(std::move(*window));
-  }
+  // No page loads before the stored service workers are gone.  The
+  // application holds itself while it waits, so the loop cannot end first.
+  g_application_hold(app);
+  clear_service_workers(web_context, [app, run](const std::string& error) {
+    if (!error.empty()) fail_setup("could not remove stored service workers: " + error);
+    create_windows(GTK_APPLICATION(app), *run);
+    g_application_release(app);
+  });
 }
 
 gboolean run_task(gpointer task) {

@@ -15,7 +15,18 @@ GtkWidget* in_window_menu_bar(GtkApplication* app) {
   g_object_get(gtk_settings_get_default(), "gtk-shell-shows-menubar", &shell_shows_menubar, nullptr);
   GMenuModel* model = gtk_application_get_menubar(app);
   if (shell_shows_menubar || !model) return nullptr;
-  return gtk_menu_bar_new_from_model(model);
+  // The bar asks for the width of all its menus.  Without a window manager
+  // nothing holds the window to its minimum size, and a narrower window
+  // would hand the bar's items a negative share of the width, which GTK
+  // reports on standard error.  A scrolled window without scroll bars lets
+  // the bar be clipped instead, at its own size whenever there is room.
+  GtkWidget* clip = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(clip), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
+  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(clip), TRUE);
+  gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(clip), TRUE);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(clip), GTK_SHADOW_NONE);
+  gtk_container_add(GTK_CONTAINER(clip), gtk_menu_bar_new_from_model(model));
+  return clip;
 }
 
 }  // namespace
@@ -60,7 +71,7 @@ std::expected<void, std::string> GtkShellWindow::build(GtkApplication* app, GdkP
   g_object_unref(settings);
   g_object_unref(manager);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  guard_navigation(view_);
+  guard_navigation(view_, core_.context().policy, config_.label);
 
   window_ = gtk_application_window_new(app);
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);

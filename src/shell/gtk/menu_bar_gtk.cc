@@ -5,37 +5,40 @@
 #include <fmt/format.h>
 
 #include "config/app_context.h"
+#include "shell/menu_model.h"
 
 namespace vardlune_lite {
 namespace {
 
-struct MenuItem {
-  const char* label;  // "{name}" is replaced by the product name
-  const char* action;
-  const char* accel;  // nullptr: none
+// The GTK action each menu action is bound to.
+struct ActionName {
+  MenuAction action;
+  const char* name;
 };
 
-struct Menu {
-  const char* title;  // nullptr: the application menu, titled with the product name
-  std::initializer_list<std::initializer_list<MenuItem>> sections;
+constexpr ActionName kActionNames[] = {
+    {MenuAction::About, "app.about"},         {MenuAction::Hide, "app.hide"},
+    {MenuAction::Quit, "app.quit"},           {MenuAction::CloseWindow, "win.close"},
+    {MenuAction::Undo, "win.undo"},           {MenuAction::Redo, "win.redo"},
+    {MenuAction::Cut, "win.cut"},             {MenuAction::Copy, "win.copy"},
+    {MenuAction::Paste, "win.paste"},         {MenuAction::SelectAll, "win.select-all"},
+    {MenuAction::FullScreen, "win.fullscreen"}, {MenuAction::Minimize, "win.minimize"},
+    {MenuAction::Zoom, "win.zoom"},
 };
 
-const Menu kMenus[] = {
-    {nullptr,
-     {{{"About {name}", "app.about", nullptr}},
-      {{"Hide {name}", "app.hide", "<Primary>h"}},
-      {{"Quit {name}", "app.quit", "<Primary>q"}}}},
-    {"File", {{{"Close Window", "win.close", "<Primary>w"}}}},
-    {"Edit",
-     {{{"Undo", "win.undo", "<Primary>z"}, {"Redo", "win.redo", "<Primary><Shift>z"}},
-      {{"Cut", "win.cut", "<Primary>x"},
-       {"Copy", "win.copy", "<Primary>c"},
-       {"Paste", "win.paste", "<Primary>v"},
-       {"Select All", "win.select-all", "<Primary>a"}}}},
-    {"View", {{{"Enter Full Screen", "win.fullscreen", "F11"}}}},
-    {"Window", {{{"Minimize", "win.minimize", "<Primary>m"}, {"Zoom", "win.zoom", nullptr}}}},
-    {"Help", {}},
-};
+const char* action_name(MenuAction action) {
+  for (const auto& a : kActionNames) {
+    if (a.action == action) return a.name;
+  }
+  return "";
+}
+
+// "<Primary><Shift>z", "F11"; empty for no shortcut.
+std::string accelerator(const Shortcut& shortcut) {
+  if (shortcut.key.empty()) return "";
+  return std::string(shortcut.primary ? "<Primary>" : "") + (shortcut.shift ? "<Shift>" : "") +
+         std::string(shortcut.key);
+}
 
 struct EditingAction {
   const char* name;
@@ -53,12 +56,6 @@ struct AboutInfo {
   std::string version;
   GdkPixbuf* logo;
 };
-
-std::string item_label(const char* label, const std::string& name) {
-  std::string out(label);
-  if (const auto at = out.find("{name}"); at != std::string::npos) out.replace(at, 6, name);
-  return out;
-}
 
 void show_about(GSimpleAction*, GVariant*, gpointer data) {
   const auto* about = static_cast<const AboutInfo*>(data);
@@ -124,22 +121,22 @@ void install_standard_menu_bar(GtkApplication* app, const AppIdentity& identity,
   add_action(G_ACTION_MAP(app), "quit", G_CALLBACK(quit_app), app);
 
   GMenu* bar = g_menu_new();
-  for (const Menu& menu : kMenus) {
+  for (const MenuModel& menu : standard_menu_bar(identity.product_name)) {
     GMenu* submenu = g_menu_new();
     for (const auto& section : menu.sections) {
       GMenu* items = g_menu_new();
-      for (const MenuItem& item : section) {
-        g_menu_append(items, item_label(item.label, identity.product_name).c_str(), item.action);
-        if (item.accel) {
-          const char* accels[] = {item.accel, nullptr};
-          gtk_application_set_accels_for_action(app, item.action, accels);
+      for (const MenuItemModel& item : section) {
+        const char* action = action_name(item.action);
+        g_menu_append(items, item.label.c_str(), action);
+        if (const std::string accel = accelerator(item.shortcut); !accel.empty()) {
+          const char* accels[] = {accel.c_str(), nullptr};
+          gtk_application_set_accels_for_action(app, action, accels);
         }
       }
       g_menu_append_section(submenu, nullptr, G_MENU_MODEL(items));
       g_object_unref(items);
     }
-    const std::string title = menu.title ? menu.title : identity.product_name;
-    g_menu_append_submenu(bar, title.c_str(), G_MENU_MODEL(submenu));
+    g_menu_append_submenu(bar, menu.title.c_str(), G_MENU_MODEL(submenu));
     g_object_unref(submenu);
   }
   gtk_application_set_menubar(app, G_MENU_MODEL(bar));

@@ -1,7 +1,6 @@
-// The standard menu bar: application menu (About, Hide, Quit), File (Close
-// Window), Edit (Undo ... Select All, forwarded to the focused web view's
-// editing commands), View (full screen), Window (Minimize, Zoom) and Help,
-// with the usual accelerators.  Main thread only.
+// The standard menu bar of shell/menu_model.h as GTK menus and actions; the
+// Edit items are forwarded to the focused web view's editing commands.
+// Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>

@@ -5,6 +5,9 @@
 //   VARDLUNE_TEST_PROXY       proxy URI for every request, e.g. http://127.0.0.1:8080
 //   VARDLUNE_TEST_CERT        PEM certificate that the hosts below may present
 //   VARDLUNE_TEST_CERT_HOSTS  comma-separated host names for that certificate
+//   VARDLUNE_TEST_OTHER_SITES "1": the window may show pages of other sites,
+//                             so that a test can check that the policy
+//                             refuses their calls
 // so that the production page address can be served from a loopback server
 // while the page access policy stays exactly as compiled.
 #pragma once
@@ -17,5 +20,7 @@
 namespace vardlune_lite {
 
 std::expected<void, std::string> apply_network_hooks(WebKitWebContext* context);
+
+bool other_sites_allowed();
 
 }  // namespace vardlune_lite

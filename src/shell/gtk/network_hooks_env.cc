@@ -50,4 +50,6 @@ std::expected<void, std::string> apply_network_hooks(WebKitWebContext* context) 
   return {};
 }
 
+bool other_sites_allowed() { return env("VARDLUNE_TEST_OTHER_SITES") == "1"; }
+
 }  // namespace vardlune_lite

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "shell/platform.h"
 
@@ -28,14 +27,6 @@ void release_on_main_thread(PendingReply* pending) {
   } else {
     post_to_main_thread([pending] { delete pending; });
   }
-}
-
-std::string envelope(bool ok, const std::string& json_text) {
-  return fmt::format(R"({{"ok":{},"value":{}}})", ok ? "true" : "false", json_text);
-}
-
-std::string js_string(const std::string& text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -65,24 +56,8 @@ std::expected<void, std::string> install_script_interface(WebKitUserContentManag
 std::expected<IncomingCall, std::string> read_script_message(JSCValue* value) {
   if (!jsc_value_is_string(value)) return std::unexpected("malformed command call");
   char* text = jsc_value_to_string(value);
-  auto message = nlohmann::json::parse(text, nullptr, false);
+  auto call = read_relay_message(text);
   g_free(text);
-  if (!message.is_object() || !message.contains("command") || !message["command"].is_string() ||
-      !message.contains("href") || !message["href"].is_string()) {
-    return std::unexpected("malformed command call");
-  }
-  IncomingCall call;
-  call.command = message["command"].get<std::string>();
-  call.page_url = message["href"].get<std::string>();
-  if (message.contains("page") && message["page"].is_string()) call.page_token = message["page"].get<std::string>();
-  if (message.contains("raw") && message["raw"].is_string()) {
-    gsize length = 0;
-    guchar* bytes = g_base64_decode(message["raw"].get_ref<const std::string&>().c_str(), &length);
-    call.args = RawBody{std::string(reinterpret_cast<const char*>(bytes), length)};
-    g_free(bytes);
-  } else {
-    call.args = message.contains("args") ? message["args"] : nlohmann::json::object();
-  }
   return call;
 }
 
@@ -91,16 +66,12 @@ Reply script_reply(WebKitScriptMessageReply* reply, JSCValue* value) {
                                JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
   std::shared_ptr<PendingReply> pending(raw, release_on_main_thread);
   return Reply([pending](bool ok, std::string json_text) {
-    post_to_main_thread([pending, text = envelope(ok, json_text)] {
+    post_to_main_thread([pending, text = reply_envelope(ok, json_text)] {
       JSCValue* answer = jsc_value_new_string(pending->context, text.c_str());
       webkit_script_message_reply_return_value(pending->reply, answer);
       g_object_unref(answer);
     });
   });
-}
-
-std::string event_delivery_script(const std::string& page_token, const std::string& message_json) {
-  return fmt::format("{}({}, {});", kEventDeliveryFunction, js_string(page_token), js_string(message_json));
 }
 
 }  // namespace vardlune_lite

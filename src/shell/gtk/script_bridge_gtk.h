@@ -1,7 +1,8 @@
 // The WebKitGTK side of the script interface (see config/page_scripts.h):
 // injection into the top frame, the reply-capable message handler in the
 // isolated bridge world, and replies that are always completed on the main
-// thread, whichever thread finishes the command.
+// thread, whichever thread finishes the command.  The messages themselves
+// are the core's (shell/relay_protocol.h); only strings pass through here.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -11,7 +12,7 @@
 
 #include "bridge/reply.h"
 #include "config/page_scripts.h"
-#include "shell/shell_core.h"
+#include "shell/relay_protocol.h"
 
 namespace vardlune_lite {
 
@@ -27,9 +28,5 @@ std::expected<IncomingCall, std::string> read_script_message(JSCValue* value);
 // A reply handle answering `reply`.  It takes its own references; they are
 // released on the main thread.
 Reply script_reply(WebKitScriptMessageReply* reply, JSCValue* value);
-
-// The JavaScript that hands one event message to the relay of the page
-// identified by `page_token`.
-std::string event_delivery_script(const std::string& page_token, const std::string& message_json);
 
 }  // namespace vardlune_lite

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "shell/gtk/main_window_gtk.h"
-#include "shell/gtk/screens_gtk.h"
+#include "shell/gtk/host_gtk.h"
 
 namespace vardlune_lite {
 namespace {

@@ -1,4 +1,5 @@
-// GDK monitors as the shell's MonitorInfo (physical pixels).  Main thread only.
+// The desktop as GTK sees it: GDK monitors (physical pixels) and GLib's
+// view of the XDG folders.  Main thread only.
 #pragma once
 
 #include <gdk/gdk.h>

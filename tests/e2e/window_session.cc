@@ -1,0 +1,141 @@
+#include "window_session.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <fmt/format.h>
+
+#include "e2e_session.h"
+#include "test_site.h"
+#include "x_input.h"
+
+namespace vardlune_lite::e2e {
+namespace {
+
+using nlohmann::json;
+
+// The shown top-level window whose name is `title`, searched below `root`
+// (GTK's hidden leader window carries the same name).
+Window find_named(Display* d, Window root, const char* title) {
+  Window parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (XFetchName(d, children[i], &name) && name) {
+      if (std::string(name) == title) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+WindowSession::~WindowSession() {
+  if (app_) app_->stop();
+  if (xvfb_) xvfb_->stop();
+}
+
+std::expected<void, std::string> WindowSession::start(WindowRun run) {
+  run_ = std::move(run);
+  std::vector<std::string> hosts = vendor_hosts();
+  hosts.push_back("evil.example");
+  if (auto cert = make_test_certificate(run_.root, hosts); !cert) return std::unexpected(cert.error());
+  server_ = std::make_unique<LoopbackServer>(
+      [this](const HttpRequest& request) -> HttpResponse {
+        if (request.method == "POST" && request.path == "/e2e-report") {
+          auto report = json::parse(request.body, nullptr, false);
+          if (!report.is_object() || !report.contains("stage") || !report["stage"].is_string()) {
+            return {400, "text/plain", "bad report"};
+          }
+          const std::string stage = report["stage"].get<std::string>();
+          std::lock_guard lock(mutex_);
+          reports_[stage] = std::move(report);
+          changed_.notify_all();
+          return {200, "text/plain", "ok"};
+        }
+        return run_.pages(request);
+      },
+      run_.root + "/cert.pem", run_.root + "/key.pem");
+  if (auto started = server_->start(); !started) return std::unexpected("server: " + started.error());
+  auto xvfb = start_xvfb(run_.output + "/xvfb.log");
+  if (!xvfb) return std::unexpected(xvfb.error());
+  xvfb_.emplace(std::move(xvfb->first));
+  display_ = xvfb->second;
+  auto app = ChildProcess::start({.argv = {run_.app},
+                                  .env = app_environment(run_.root, display_, server_->port()),
+                                  .stdout_file = run_.output + "/app.stdout",
+                                  .stderr_file = run_.output + "/app.stderr"});
+  if (!app) return std::unexpected(app.error());
+  app_.emplace(std::move(*app));
+  return {};
+}
+
+std::optional<json> WindowSession::wait_for(const std::string& stage, std::chrono::seconds timeout) {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, timeout, [&] { return reports_.contains(stage); })) return std::nullopt;
+  return reports_[stage];
+}
+
+bool WindowSession::reported(const std::string& stage) {
+  std::lock_guard lock(mutex_);
+  return reports_.contains(stage);
+}
+
+unsigned long WindowSession::window_id() const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return 0;
+  const Window found = find_named(d, DefaultRootWindow(d), "Vardlune Lite");
+  XCloseDisplay(d);
+  return found;
+}
+
+std::expected<void, std::string> WindowSession::click(int x, int y) const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return std::unexpected("cannot open display " + display_);
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XSync(d, False);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return {};
+}
+
+std::expected<void, std::string> WindowSession::resize(int width, int height) const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return std::unexpected("cannot open display " + display_);
+  const Window window = find_named(d, DefaultRootWindow(d), "Vardlune Lite");
+  if (window) {
+    XResizeWindow(d, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(d, False);
+  }
+  XCloseDisplay(d);
+  if (!window) return std::unexpected("no window named Vardlune Lite");
+  return {};
+}
+
+std::string WindowSession::close() {
+  if (!app_) return "not started";
+  if (auto pressed = press_chord(display_, 800, 600, {"Control_L", "w"}); !pressed) return pressed.error();
+  const auto status = app_->wait_for_exit(std::chrono::seconds(20));
+  return status ? fmt::format("exit status {}", *status) : "still running";
+}
+
+std::string WindowSession::app_stderr() const { return read_file_text(run_.output + "/app.stderr"); }
+
+std::string failed_checks(const json& report) {
+  std::string out;
+  for (const auto& check : report.value("checks", json::array())) {
+    if (!check.is_object() || check.value("ok", false) != true) out += check.dump() + "\n";
+  }
+  return out;
+}
+
+}  // namespace vardlune_lite::e2e

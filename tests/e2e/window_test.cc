@@ -1,0 +1,255 @@
+// End-to-end checks of the window itself, each in the real application
+// under Xvfb: the relay answers every call, the window stays on the granted
+// site (links the user clicks towards other sites go to the browser), no
+// service worker survives a restart, and resizing prints nothing.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "config/identity.h"
+#include "support/temp_tree.h"
+#include "test_site.h"
+#include "window_session.h"
+
+namespace vardlune_lite::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using vardlune_lite::testing::TempTree;
+
+// VARDLUNE_E2E_APP_UNDER_TEST runs the same checks against another build.
+const std::string kApp = std::getenv("VARDLUNE_E2E_APP_UNDER_TEST") ? std::getenv("VARDLUNE_E2E_APP_UNDER_TEST")
+                                                                     : VARDLUNE_E2E_APP;
+const std::string kPages = VARDLUNE_E2E_PAGES;
+const std::string kOutput = std::string(VARDLUNE_E2E_OUTPUT) + "/window";
+constexpr auto kStartup = 90s;
+
+HttpResponse page(std::string body) { return {200, "text/html; charset=utf-8", std::move(body)}; }
+HttpResponse script(std::string body) { return {200, "text/javascript; charset=utf-8", std::move(body)}; }
+
+// A page that runs `source` after the shared check helpers.
+std::string page_with(const std::string& title, const std::string& source) {
+  return fmt::format(R"(<!doctype html><html><head><meta charset="utf-8"><title>{}</title>
+<style>body {{ margin: 0 }} #out {{ position: fixed; inset: 0; background: #ddd; font-size: 40px }}</style>
+</head><body><ul id="checks"></ul><script src="/e2e/common.js"></script><script>{}</script></body></html>)",
+                     title, source);
+}
+
+// The common parts of every run: a home, the stand-in browser opener, and the
+// shared check helpers at /e2e/.
+std::string prepare_root(const TempTree& root) {
+  for (const char* dir : {"home/.local/share", "home/.cache", "home/.config", "bin", "runtime"}) root.dir(dir);
+  ::chmod(root.path("runtime").c_str(), 0700);
+  const std::string log = root.path("xdg-open-args.txt");
+  root.write("bin/xdg-open", fmt::format("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{}'\n", log));
+  ::chmod(root.path("bin/xdg-open").c_str(), 0755);
+  std::filesystem::create_directories(kOutput);
+  return log;
+}
+
+std::optional<HttpResponse> shared_files(const HttpRequest& request) {
+  if (request.path.starts_with("/e2e/")) return serve_static(kPages, request.path.substr(5));
+  if (request.path == "/e2e-config.json") return HttpResponse{200, "application/json", R"({"host":")" + vendor_host() + "\"}"};
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// One run for the relay, the navigation guard and resizing.
+
+constexpr const char* kGuardScript = R"JS(
+'use strict';
+const deep = (n) => { let v = 0; for (let i = 0; i < n; i++) v = [v]; return v; };
+E2E.run('clicked', async (cfg) => {
+  const api = await E2E.waitForInterface();
+  E2E.check('the interface is injected', !!api);
+  if (!api) return;
+  await E2E.refused('a call nested 100,000 deep is answered with a failure',
+    () => api.invoke('cancel_scan', { extra: deep(100000) }), (e) => typeof e === 'string' && e.length > 0);
+  // The relay's own protocol, as any page script can speak it: a call whose
+  // arguments are too deep for the relay to pass on still gets its answer.
+  const reply = new Promise((resolve) => window.addEventListener('vardlune:reply', (event) => {
+    const message = JSON.parse(event.detail);
+    if (message.id === 900001) resolve(message.reply);
+  }));
+  window.dispatchEvent(new CustomEvent('vardlune:call', {
+    detail: '{"id":900001,"command":"cancel_scan","args":' + '['.repeat(100000) + ']'.repeat(100000) + '}',
+  }));
+  const answer = await Promise.race([reply, E2E.sleep(10000).then(() => null)]);
+  E2E.check('a call event nested 100,000 deep is answered with a failure',
+    answer && answer.ok === false && typeof answer.value === 'string' && answer.value.length > 0, E2E.show(answer));
+  await E2E.value('calls still work after it', () => api.invoke('cancel_scan'), (r) => r === null);
+  await E2E.snapshot('relay');
+
+  const here = location.href;
+  location.href = 'https://evil.example/escaped.html';
+  await E2E.sleep(3000);
+  E2E.check('a script cannot take the window to another site', location.href === here, location.href);
+  await E2E.value('the page keeps its calls', () => api.invoke('cancel_scan'), (r) => r === null);
+  await E2E.snapshot('script-navigation');
+
+  const link = document.createElement('a');
+  link.id = 'out';
+  link.href = 'https://evil.example/clicked';
+  link.textContent = 'another site';
+  const clicked = new Promise((resolve) => link.addEventListener('click', () => resolve(true)));
+  document.body.appendChild(link);
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  await E2E.snapshot('link-ready');
+  E2E.check('the link was clicked', await Promise.race([clicked, E2E.sleep(30000).then(() => false)]));
+  await E2E.sleep(3000);
+  link.remove();
+  E2E.check('the clicked site did not replace the page', location.href === here, location.href);
+}, (cfg) => `https://${cfg.host}/same-site.html`);
+)JS";
+
+constexpr const char* kSameSiteScript = R"JS(
+'use strict';
+E2E.run('same-site', async (cfg) => {
+  E2E.check('a script may go to another page of the granted site', location.origin === 'https://' + cfg.host,
+    location.href);
+  const api = await E2E.waitForInterface();
+  await E2E.value('which has the commands', () => api.invoke('cancel_scan'), (r) => r === null);
+}, null);
+)JS";
+
+constexpr const char* kEscapedScript = R"JS(E2E.run('escaped', async () => {}, null);)JS";
+
+class WindowGuard : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = std::make_unique<TempTree>();
+    open_log_ = prepare_root(*root_);
+    session_ = std::make_unique<WindowSession>();
+    setup_ = session_->start({kApp, root_->root(), kOutput, [](const HttpRequest& r) -> HttpResponse {
+                               if (auto shared = shared_files(r)) return *shared;
+                               if (r.path == kScannerPagePath) return page(page_with("guard", kGuardScript));
+                               if (r.path == "/same-site.html") return page(page_with("same site", kSameSiteScript));
+                               if (r.path == "/escaped.html") return page(page_with("escaped", kEscapedScript));
+                               return {404, "text/plain", "not found"};
+                             }});
+  }
+  static void TearDownTestSuite() {
+    session_.reset();
+    root_.reset();
+  }
+
+  void SetUp() override { ASSERT_TRUE(setup_.has_value()) << setup_.error(); }
+
+  static void expect_passed(const std::string& stage, std::chrono::seconds timeout = 60s) {
+    const auto report = session_->wait_for(stage, timeout);
+    ASSERT_TRUE(report.has_value()) << "stage " << stage << " never reported";
+    EXPECT_EQ(failed_checks(*report), "") << stage;
+  }
+
+  static inline std::unique_ptr<TempTree> root_;
+  static inline std::unique_ptr<WindowSession> session_;
+  static inline std::expected<void, std::string> setup_;
+  static inline std::string open_log_;
+};
+
+TEST_F(WindowGuard, RelayAnswersACallTooDeepToPassOn) { expect_passed("relay", kStartup); }
+
+TEST_F(WindowGuard, ScriptCannotTakeTheWindowToAnotherSite) {
+  expect_passed("script-navigation");
+  EXPECT_FALSE(session_->reported("escaped"));
+}
+
+TEST_F(WindowGuard, ClickedLinkToAnotherSiteOpensInTheBrowser) {
+  ASSERT_TRUE(session_->wait_for("link-ready", 60s).has_value()) << "the link was never shown";
+  // The window is centred on the 1600 x 1200 screen and the link fills its page.
+  ASSERT_TRUE(session_->click(800, 600).has_value());
+  expect_passed("clicked");
+  EXPECT_EQ(read_file_text(open_log_), "https://evil.example/clicked\n");
+  EXPECT_FALSE(session_->reported("escaped"));
+}
+
+TEST_F(WindowGuard, ScriptMayGoToAnotherPageOfTheGrantedSite) { expect_passed("same-site"); }
+
+TEST_F(WindowGuard, ResizingBelowTheMinimumPrintsNothing) {
+  ASSERT_TRUE(session_->wait_for("same-site", kStartup).has_value()) << "the pages never finished";
+  ASSERT_NE(session_->window_id(), 0u);
+  // Without a window manager nothing holds the window to its minimum size;
+  // several sizes in quick succession, as a dragged border would send them.
+  for (int round = 0; round < 3; ++round) {
+    for (const auto [width, height] : {std::pair{1000, 700}, {800, 600}, {300, 200}, {40, 30}, {1160, 900}}) {
+      ASSERT_TRUE(session_->resize(width, height).has_value()) << width << " x " << height;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(session_->close(), "exit status 0");
+  EXPECT_EQ(session_->app_stderr(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Two runs on one home: a service worker registered in the first must not
+// answer the scanner page in the second.
+
+constexpr const char* kWorker = R"JS(
+self.addEventListener('install', (e) => e.waitUntil(self.skipWaiting()));
+self.addEventListener('activate', (e) => e.waitUntil(self.clients.claim()));
+self.addEventListener('fetch', (e) => {
+  if (new URL(e.request.url).pathname !== '/free-mac-storage-scanner') return;
+  e.respondWith(new Response('<!doctype html><script src="/e2e/common.js"></script>' +
+    '<script>E2E.run("from-worker", async () => {}, null);</script>', { headers: { 'Content-Type': 'text/html' } }));
+});
+)JS";
+
+constexpr const char* kRegisterWorker = R"JS(
+'use strict';
+E2E.run('registered', async () => {
+  await navigator.serviceWorker.register('/worker.js', { scope: '/' });
+  const ready = await navigator.serviceWorker.ready;
+  E2E.check('a service worker is active', !!ready.active);
+  const cache = await caches.open('worker-cache');
+  await cache.put('/cached', new Response('kept by the worker'));
+  E2E.check('its cache holds an entry', (await caches.keys()).includes('worker-cache'));
+  localStorage.setItem('kept', 'yes');
+  // Local storage reaches the disk a moment after the write.
+  await E2E.sleep(3000);
+}, null);
+)JS";
+
+constexpr const char* kAfterRestart = R"JS(
+'use strict';
+E2E.run('from-network', async () => {
+  E2E.check('no service worker is registered', (await navigator.serviceWorker.getRegistrations()).length === 0);
+  const caches_left = await caches.keys();
+  E2E.check('their caches are gone', caches_left.length === 0, E2E.show(caches_left));
+  E2E.check('other stored web data is kept', localStorage.getItem('kept') === 'yes', localStorage.getItem('kept'));
+}, null);
+)JS";
+
+TEST(WindowServiceWorkers, StoredWorkerDoesNotAnswerTheScannerPageAfterARestart) {
+  TempTree root;
+  prepare_root(root);
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "second run" : "first run");
+    WindowSession session;
+    auto started = session.start({kApp, root.root(), kOutput, [second](const HttpRequest& r) -> HttpResponse {
+                                    if (auto shared = shared_files(r)) return *shared;
+                                    if (r.path == "/worker.js") return script(kWorker);
+                                    if (r.path == kScannerPagePath) {
+                                      return page(page_with("worker", second ? kAfterRestart : kRegisterWorker));
+                                    }
+                                    return {404, "text/plain", "not found"};
+                                  }});
+    ASSERT_TRUE(started.has_value()) << started.error();
+    const std::string stage = second ? "from-network" : "registered";
+    const auto report = session.wait_for(stage, kStartup);
+    ASSERT_TRUE(report.has_value()) << stage << " never reported"
+                                    << (session.reported("from-worker") ? ": the worker answered" : "");
+    EXPECT_EQ(failed_checks(*report), "");
+    EXPECT_EQ(session.close(), "exit status 0");
+  }
+}
+
+}  // namespace
+}  // namespace vardlune_lite::e2e
