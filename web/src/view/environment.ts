@@ -1,7 +1,7 @@
 import { html, nothing, type TemplateResult } from 'lit-html';
 import type { ScanEnvironment } from '../types';
 import type { AppState } from '../state';
-import type { Actions } from '../app';
+import type { Actions } from '../actions';
 import { icons } from './common';
 
 const SCOPE_WORDS: Record<string, string> = {

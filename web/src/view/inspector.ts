@@ -1,6 +1,6 @@
 import { html, type TemplateResult } from 'lit-html';
 import type { AppState } from '../state';
-import type { Actions } from '../app';
+import type { Actions } from '../actions';
 import type { Candidate } from '../selection';
 import { isSelected } from '../selection';
 import { MAX_TRASH_ITEMS } from '../config';

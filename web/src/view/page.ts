@@ -1,6 +1,6 @@
 import { html, nothing, type TemplateResult } from 'lit-html';
 import type { AppState } from '../state';
-import type { Actions } from '../app';
+import type { Actions } from '../actions';
 import { environmentView } from './environment';
 import { scanPanelView } from './scan_panel';
 import { summaryView } from './summary';

@@ -1,7 +1,7 @@
 import { html, type TemplateResult } from 'lit-html';
 import type { AppState } from '../state';
 import type { ScanError } from '../types';
-import { groupProblems } from '../problems';
+import { CANCELLED_REASON, groupProblems, isEntryLimitReason } from '../problems';
 import { formatCountOf } from '../format';
 import { displayPath } from '../paths';
 import { homeOf } from '../state';
@@ -10,11 +10,11 @@ const REASON_WORDS: Record<string, string> = {
   'skipped by safe scan scope': 'Left out on purpose: private or system data the scan does not read.',
   'could not measure skipped directory': 'Meant to be measured as a whole, but the disk-usage tool could not measure it.',
   'path does not exist': 'The location could not be read at all.',
-  'scan cancelled by user': 'Where the scan was when you cancelled it.',
+  [CANCELLED_REASON]: 'Where the scan was when you cancelled it.',
 };
 
 function explainReason(reason: string): string {
-  if (reason.startsWith('entry limit reached')) return 'Where the scan stopped because it reached its entry limit.';
+  if (isEntryLimitReason(reason)) return 'Where the scan stopped because it reached its entry limit.';
   if (/os error (1|13)\)$/.test(reason)) return 'macOS did not let the scan read these. Full Disk Access may help.';
   return REASON_WORDS[reason] ?? '';
 }

@@ -1,6 +1,6 @@
 import { html, type TemplateResult } from 'lit-html';
 import type { AppState } from '../state';
-import type { Actions } from '../app';
+import type { Actions } from '../actions';
 import { formatBytes, formatCount, formatElapsed } from '../format';
 import { displayPath } from '../paths';
 import { homeOf } from '../state';

@@ -1,7 +1,7 @@
 import { html, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
 import type { AppState } from '../state';
-import type { Actions } from '../app';
+import type { Actions } from '../actions';
 import type { Candidate } from '../selection';
 import { isSelected } from '../selection';
 import { MAX_TRASH_ITEMS } from '../config';

@@ -1,6 +1,6 @@
 import { html, nothing, type TemplateResult } from 'lit-html';
 import type { AppState } from '../state';
-import type { Actions } from '../app';
+import type { Actions } from '../actions';
 import { MAX_TRASH_ITEMS } from '../config';
 import { selectionBytes } from '../selection';
 import { formatBytes, formatCountOf } from '../format';

@@ -2,7 +2,7 @@ import { html, type TemplateResult } from 'lit-html';
 import { classMap } from 'lit-html/directives/class-map.js';
 import { styleMap } from 'lit-html/directives/style-map.js';
 import type { AppState } from '../state';
-import type { Actions } from '../app';
+import type { Actions } from '../actions';
 import { layoutTreemap, type Tile } from '../treemap';
 import { KINDS, KIND_ORDER, type BucketKind } from '../buckets';
 import { formatBytes, formatFilesOf } from '../format';
