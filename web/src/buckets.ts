@@ -24,7 +24,7 @@ export const KINDS: Record<BucketKind, KindInfo> = {
   build: { title: 'Build output', hint: 'rebuilt by the next build' },
   vcs: { title: 'Version-control data', hint: 'project history' },
   appData: { title: 'App & tool data', hint: 'settings and data of apps' },
-  rest: { title: 'Smaller buckets', hint: 'not listed one by one' },
+  rest: { title: 'Everything else', hint: 'not listed one by one' },
 };
 
 export const KIND_ORDER = Object.keys(KINDS) as BucketKind[];

@@ -19,7 +19,7 @@ const sizes = [
 describe.each(sizes)('at %s', (name, viewport) => {
   test('every stage fits the window width', async () => {
     let page = await openPage(context, script({ holdScan: true, progressIntervalMs: 60 }), viewport);
-    await page.getByText('Connected to the app').waitFor();
+    await page.getByText('Connected to Vardlune Lite').waitFor();
     await screenshot(page, `${name}-1-before-scan`);
 
     await page.getByRole('button', { name: 'Scan home folder' }).click();
@@ -39,10 +39,10 @@ describe.each(sizes)('at %s', (name, viewport) => {
     await screenshot(page, `${name}-3-results`);
 
     for (const label of ['DerivedData', 'Xcode_15.4.xip', 'com.spotify.client']) {
-      await page.getByRole('tab', { name: label === 'Xcode_15.4.xip' ? /Files/ : /Storage buckets/ }).click();
+      await page.getByRole('tab', { name: label === 'Xcode_15.4.xip' ? /Files/ : /Folders/ }).click();
       await page.getByRole('checkbox', { name: `Pick ${label} for the Trash` }).check();
     }
-    await page.getByRole('tab', { name: /Storage buckets/ }).click();
+    await page.getByRole('tab', { name: /Folders/ }).click();
     await page.getByRole('button', { name: /^Scan again/ }).scrollIntoViewIfNeeded();
     await page.getByRole('heading', { name: 'Largest items' }).scrollIntoViewIfNeeded();
     await screenshot(page, `${name}-4-tables-picked`);
