@@ -37,18 +37,50 @@ function tileLabel(state: AppState, t: Tile, zoomable: boolean): string {
   return parts.join(', ');
 }
 
-// Rough widths of the tile font, to draw a name only where it fits whole.
-const NAME_CHAR = 6.9;
-const SIZE_CHAR = 6.4;
-const PAD = 14;
+// Names are drawn only where they fit whole, measured in the tile's own font; a
+// smaller font is tried before the name is left to the tooltip.
+let measurer: CanvasRenderingContext2D | null | undefined;
+let family = '';
+const measured = new Map<string, number>();
 
-function tileContent(t: Tile, home: string): TemplateResult | typeof nothing {
+function textWidth(text: string, font: string): number {
+  if (measurer === undefined) {
+    measurer = typeof document !== 'undefined' ? document.createElement('canvas').getContext('2d') : null;
+    family = typeof document !== 'undefined' ? getComputedStyle(document.body).fontFamily : '';
+  }
+  if (!measurer) return text.length * 7.5;
+  const key = `${font}\u0000${text}`;
+  let width = measured.get(key);
+  if (width === undefined) {
+    measurer.font = `${font} ${family}`;
+    width = Math.ceil(measurer.measureText(text).width);
+    if (measured.size > 2000) measured.clear();
+    measured.set(key, width);
+  }
+  return width;
+}
+
+interface Fit {
+  compact: boolean;
+  name: boolean;
+  size: boolean;
+}
+
+function fitOf(t: Tile, size: string): Fit {
   const name = t.item.label;
-  const size = sizeWords(home, t);
-  const nameFits = t.height >= 22 && name.length * NAME_CHAR + PAD <= t.width;
-  if (!nameFits) return nothing;
-  const sizeFits = t.height >= 40 && size.length * SIZE_CHAR + PAD <= t.width;
-  return html`<span class="tile-name" aria-hidden="true">${name}</span>${sizeFits ? html`<span class="tile-size" aria-hidden="true">${size}</span>` : ''}`;
+  if (t.height >= 22 && textWidth(name, '600 12px') + 16 <= t.width) {
+    return { compact: false, name: true, size: t.height >= 40 && textWidth(size, '400 11.5px') + 16 <= t.width };
+  }
+  if (t.height >= 17 && textWidth(name, '600 10.5px') + 9 <= t.width) {
+    return { compact: true, name: true, size: t.height >= 31 && textWidth(size, '400 10px') + 9 <= t.width };
+  }
+  return { compact: false, name: false, size: false };
+}
+
+function tileContent(t: Tile, fit: Fit, size: string): TemplateResult | typeof nothing {
+  if (!fit.name) return nothing;
+  // The space between the two keeps the visible words apart, as the tile's name says them.
+  return html`<span class="tile-name">${t.item.label}</span> ${fit.size ? html`<span class="tile-size">${size}</span>` : ''}`;
 }
 
 const ARROWS: Record<string, Direction> = { ArrowRight: 'right', ArrowLeft: 'left', ArrowUp: 'up', ArrowDown: 'down' };
@@ -175,12 +207,14 @@ export function treemapView(state: AppState, actions: Actions): TemplateResult |
             const id = tileId(t);
             const zoomable = t.nature === 'folder' && state.zoom === null && canZoom(report, id);
             const tiny = t.width < 20 || t.height < 20;
-            return html`<button type="button" class=${classMap({ tile: true, [`kind-${t.kind}`]: true, tiny, zoomable,
+            const size = sizeWords(home, t);
+            const fit = fitOf(t, size);
+            return html`<button type="button" class=${classMap({ tile: true, [`kind-${t.kind}`]: true, tiny, compact: fit.compact, zoomable,
                 picked: t.nature !== null && isSelected(state.selection, id), inspected: id === state.inspected })}
               style=${styleMap({ left: `${t.x}px`, top: `${t.y}px`, width: `${t.width}px`, height: `${t.height}px` })}
               tabindex=${id === focusPath ? '0' : '-1'} aria-label=${tileLabel(state, t, zoomable)} data-path=${id}
               @focus=${() => actions.inspect(id)} @click=${() => activate(state, t, actions, false)}>
-              ${tileContent(t, home)}
+              ${tileContent(t, fit, size)}
             </button>`;
           })}
           ${tiles.length === 0 && width > 0 ? html`<p class="muted treemap-empty">Nothing was counted.</p>` : ''}
