@@ -30,10 +30,10 @@ describe('two kinds of space', () => {
     // Movable caches: DerivedData, Spotify, .npm, go-build, Google, Bun. Movable files: the eight in Desktop, Downloads, Movies.
     const rebuilt = (12.6 + 1.9 + 0.94 + 0.7 + 0.52 + 0.38) * GB;
     const yours = (6.4 + 3.2 + 2.8 + 1.9 + 1.1 + 0.95 + 0.48 + 0.21) * GB;
-    expect(await page.getByTestId('rebuilt-bytes').innerText()).toBe(formatBytes(rebuilt));
-    expect(await page.getByTestId('review-bytes').innerText()).toBe(formatBytes(yours));
-    expect(await row(page, 'Library/Developer/Xcode/DerivedData').innerText()).toContain('Rebuilt automatically');
-    expect(await row(page, 'Downloads').innerText()).not.toMatch(/Rebuilt automatically|Your file/);
+    await expect.poll(() => page.getByTestId('rebuilt-bytes').innerText()).toBe(formatBytes(rebuilt));
+    await expect.poll(() => page.getByTestId('review-bytes').innerText()).toBe(formatBytes(yours));
+    await expect.poll(() => row(page, 'Library/Developer/Xcode/DerivedData').innerText()).toContain('Rebuilt automatically');
+    await expect.poll(() => row(page, 'Downloads').innerText()).not.toMatch(/Rebuilt automatically|Your file/);
 
     await page.getByRole('checkbox', { name: 'Pick DerivedData for the Trash' }).check();
     await page.getByRole('tab', { name: /Files/ }).click();
@@ -41,12 +41,13 @@ describe('two kinds of space', () => {
       ['Downloads/ubuntu-24.04-desktop-arm64.iso', 'Disk image'], ['Downloads/Xcode_15.4.xip', 'Installer'],
       ['Movies/Family/2023 Summer.mov', 'Video'], ['Desktop/Project handoff.zip', 'Archive'], ['Documents/Taxes 2023.pdf', 'Document'],
     ];
-    for (const [rel, type] of types) expect(await row(page, rel).locator('td.kind').innerText(), rel).toContain(type);
-    expect(await row(page, 'Downloads/Xcode_15.4.xip').innerText()).toContain('Your file — review');
+    for (const [rel, type] of types) await expect.poll(() => row(page, rel).locator('td.kind').innerText()).toContain(type);
+    await expect.poll(() => row(page, 'Downloads/Xcode_15.4.xip').innerText()).toContain('Your file — review');
     await page.getByRole('checkbox', { name: 'Pick Xcode_15.4.xip for the Trash' }).check();
 
-    expect(await page.getByTestId('tray').innerText()).toMatch(/DerivedData\s*Rebuilt automatically[\s\S]*Xcode_15\.4\.xip\s*Your file — review/);
+    await expect.poll(() => page.getByTestId('tray').innerText()).toMatch(/DerivedData\s*Rebuilt automatically[\s\S]*Xcode_15\.4\.xip\s*Your file — review/);
     await page.getByRole('button', { name: /Review and move to Trash/ }).click();
+    await page.getByRole('alertdialog').waitFor();
     const rows = await page.locator('.confirm-list li').allInnerTexts();
     expect(rows[0]).toMatch(/DerivedData\s*Rebuilt automatically/);
     expect(rows[1]).toMatch(/Xcode_15\.4\.xip\s*Your file — review/);
@@ -58,9 +59,9 @@ describe('two kinds of space', () => {
       { label: 'node_modules', path: `${HOME}/code/site/node_modules`, bytes: 0.3 * GB, files: 0 }] };
     const page = await openPage(context, script({ report }));
     await scanToEnd(page);
-    expect(await row(page, '.npm').locator('td.size').innerText()).toBe('at least 940 MB');
-    expect(await row(page, 'code/atlas/node_modules').locator('.label').innerText()).toBe('atlas › node_modules');
-    expect(await row(page, 'code/site/node_modules').locator('.label').innerText()).toBe('site › node_modules');
+    await expect.poll(() => row(page, '.npm').locator('td.size').innerText()).toBe('at least 940 MB');
+    await expect.poll(() => row(page, 'code/atlas/node_modules').locator('.label').innerText()).toBe('atlas › node_modules');
+    await expect.poll(() => row(page, 'code/site/node_modules').locator('.label').innerText()).toBe('site › node_modules');
     await page.close();
   });
 });
@@ -77,10 +78,10 @@ describe('the map', () => {
     await page.locator('.map-tooltip').filter({ hasText: 'com.spotify.client' }).waitFor();
     const pickButton = inspector.getByRole('button', { name: 'Pick for the Trash' });
     await pickButton.hover();
-    expect(await page.locator('.map-tooltip').isHidden(), 'the tooltip goes with the pointer').toBe(true);
+    await expect.poll(() => page.locator('.map-tooltip').isHidden()).toBe(true);
     await pickButton.click();
-    expect(await page.getByTestId('tray').innerText()).toMatch(/1 of 3 picked[\s\S]*DerivedData/);
-    expect(await page.getByTestId('tray').innerText()).not.toContain('com.spotify.client');
+    await expect.poll(() => page.getByTestId('tray').innerText()).toMatch(/1 of 3 picked[\s\S]*DerivedData/);
+    await expect.poll(() => page.getByTestId('tray').innerText()).not.toContain('com.spotify.client');
     await page.close();
   });
 
@@ -94,19 +95,19 @@ describe('the map', () => {
     await crumbs.getByText('Downloads').waitFor();
     expect((await crumbs.locator('li').allInnerTexts()).map((t) => t.trim())).toEqual(['Home', 'Downloads']);
     for (const rel of ['Downloads/Xcode_15.4.xip', 'Downloads/ubuntu-24.04-desktop-arm64.iso', 'Downloads/setup.dmg']) {
-      expect(await tile(page, rel).count(), rel).toBe(1);
+      await expect.poll(() => tile(page, rel).count()).toBe(1);
     }
-    expect(await page.locator('button.tile[data-path=""]').getAttribute('aria-label')).toMatch(/^The rest of Downloads, /);
-    expect(await page.getByTestId('inspector').innerText(), 'the details stay on the folder').toContain(`${HOME}/Downloads`);
+    await expect.poll(() => page.locator('button.tile[data-path=""]').getAttribute('aria-label')).toMatch(/^The rest of Downloads, /);
+    await expect.poll(() => page.getByTestId('inspector').innerText()).toContain(`${HOME}/Downloads`);
 
     await tile(page, 'Downloads/Xcode_15.4.xip').focus();
     await page.keyboard.press('Enter');
-    expect(await page.getByTestId('tray').innerText()).toMatch(/1 of 3 picked[\s\S]*Xcode_15\.4\.xip/);
+    await expect.poll(() => page.getByTestId('tray').innerText()).toMatch(/1 of 3 picked[\s\S]*Xcode_15\.4\.xip/);
 
     await page.keyboard.press('Backspace');
     await page.waitForFunction(() => document.activeElement?.getAttribute('data-path')?.endsWith('/Downloads'));
     expect((await crumbs.locator('li').allInnerTexts()).map((t) => t.trim())).toEqual(['Home']);
-    expect(await tile(page, 'Library/Containers/com.docker.docker').count()).toBe(1);
+    await expect.poll(() => tile(page, 'Library/Containers/com.docker.docker').count()).toBe(1);
     await page.close();
   });
 
@@ -116,7 +117,7 @@ describe('the map', () => {
     await page.locator('.legend').getByRole('button', { name: /Dependency folders/ }).click();
     const paths = await page.getByTestId('table-dirs').locator('tbody tr[data-path]').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-path')));
     expect(paths.sort()).toEqual([`${HOME}/code/atlas/node_modules`, `${HOME}/code/ml/.venv`]);
-    expect(await page.locator('button.tile').evaluateAll((t) => t.map((b) => b.getAttribute('data-path')).sort()))
+    await expect.poll(() => page.locator('button.tile').evaluateAll((t) => t.map((b) => b.getAttribute('data-path')).sort()))
       .toEqual([`${HOME}/code/atlas/node_modules`, `${HOME}/code/ml/.venv`]);
     await page.locator('.legend').getByRole('button', { name: 'Show every kind' }).click();
     await page.waitForFunction((n) => document.querySelectorAll('[data-testid="table-dirs"] tbody tr[data-path]').length === n,
@@ -130,7 +131,7 @@ describe('limits said out loud', () => {
     const page = await openPage(context, script());
     await scanToEnd(page);
     const notice = page.getByTestId('depth-notice');
-    expect(await notice.innerText()).toContain('Counted up to 10 folder levels deep.');
+    await expect.poll(() => notice.innerText()).toContain('Counted up to 10 folder levels deep.');
     await notice.getByRole('button', { name: 'Scan deeper' }).click();
     await notice.filter({ hasText: 'Counted up to 20 folder levels deep.' }).waitFor();
     const scans = (await calls(page)).filter((c) => c.command === 'scan_default_locations');
@@ -143,7 +144,7 @@ describe('limits said out loud', () => {
     const empty = { ...recordedReport, totalBytes: 0, totalFiles: 0, totalDirs: 0, topDirs: [], topFiles: [], roots: [] };
     const page = await openPage(context, script({ report: empty }));
     await scanToEnd(page);
-    expect(await page.getByTestId('empty-banner').innerText()).toMatch(/counted no files[\s\S]*Full Disk Access[\s\S]*limits/);
+    await expect.poll(() => page.getByTestId('empty-banner').innerText()).toMatch(/counted no files[\s\S]*Full Disk Access[\s\S]*limits/);
     await page.close();
   });
 });
@@ -156,21 +157,21 @@ describe('numbers that stay true', () => {
     await page.getByRole('button', { name: /Review and move to Trash/ }).click();
     await page.getByRole('button', { name: 'Move to Trash', exact: true }).click();
     await page.getByRole('button', { name: 'Done' }).click();
-    expect(await page.getByTestId('moved-bytes').innerText()).toBe('940 MB');
+    await expect.poll(() => page.getByTestId('moved-bytes').innerText()).toBe('940 MB');
     await page.getByRole('checkbox', { name: 'Pick DerivedData for the Trash' }).check();
 
     await page.locator('#scan-button').focus();
     await page.keyboard.press('Enter');
     await page.getByTestId('previous-banner').waitFor();
-    expect(await focused(page)).toMatchObject({ id: 'scan-button', text: 'Cancel scan' });
-    expect(await page.locator('#tray-review').isDisabled()).toBe(true);
-    expect(await page.getByRole('checkbox', { name: 'Pick DerivedData for the Trash' }).isDisabled()).toBe(true);
+    await expect.poll(() => focused(page)).toMatchObject({ id: 'scan-button', text: 'Cancel scan' });
+    await expect.poll(() => page.locator('#tray-review').isDisabled()).toBe(true);
+    await expect.poll(() => page.getByRole('checkbox', { name: 'Pick DerivedData for the Trash' }).isDisabled()).toBe(true);
 
     await page.keyboard.press('Enter');
     await page.getByTestId('stop-banner').filter({ hasText: 'You cancelled this scan' }).waitFor();
-    expect(await focused(page)).toMatchObject({ id: 'scan-button', text: 'Scan again' });
-    expect(await page.getByTestId('moved-bytes').innerText()).toBe('940 MB');
-    expect(await page.locator('.total').filter({ hasText: 'Moved to the Trash this session' }).innerText())
+    await expect.poll(() => focused(page)).toMatchObject({ id: 'scan-button', text: 'Scan again' });
+    await expect.poll(() => page.getByTestId('moved-bytes').innerText()).toBe('940 MB');
+    await expect.poll(() => page.locator('.total').filter({ hasText: 'Moved to the Trash this session' }).innerText())
       .toMatch(/the space comes back when you empty the Trash/);
     await page.close();
   });
@@ -181,7 +182,7 @@ describe('numbers that stay true', () => {
     const page = await openPage(context, script({ progress, holdScan: true, progressIntervalMs: 30 }), SMALL);
     await page.getByRole('button', { name: 'Scan home folder' }).click();
     await page.getByTestId('current-dir').filter({ hasText: 'a-rather-long-folder-name-29' }).waitFor();
-    expect(await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth)).toBe(0);
+    await expect.poll(() => page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth)).toBe(0);
     const cancel = await page.getByRole('button', { name: 'Cancel scan' }).boundingBox();
     expect(cancel && cancel.x + cancel.width <= SMALL.width).toBe(true);
     const elapsed = await page.locator('#fig-elapsed').boundingBox();
@@ -193,8 +194,13 @@ describe('numbers that stay true', () => {
     const page = await openPage(context, script());
     await scanToEnd(page);
     await page.getByRole('checkbox', { name: 'Pick .npm for the Trash' }).check();
-    await page.getByRole('button', { name: /Review and move to Trash/ }).dblclick();
-    await page.waitForTimeout(100);
+    // The second click of a person's double click comes a moment later, when the dialog's backdrop is already there.
+    const box = await page.getByRole('button', { name: /Review and move to Trash/ }).boundingBox();
+    if (!box) throw new Error('no Review button');
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.getByRole('alertdialog').waitFor();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForTimeout(150);
     expect(await page.getByRole('alertdialog').count()).toBe(1);
     await page.close();
   });
@@ -208,11 +214,11 @@ describe('numbers that stay true', () => {
       [HISTORY_KEY, JSON.stringify({ [path]: [{ at: at - 9 * day, bytes: 9 * GB }, { at: at - 3 * day, bytes: 10.5 * GB }] })]);
     await seeded.reload();
     await scanToEnd(seeded);
-    expect(await row(seeded, 'Library/Developer/Xcode/DerivedData').getByTestId('growth').innerText()).toBe('+2.1 GB since 3 days ago');
+    await expect.poll(() => row(seeded, 'Library/Developer/Xcode/DerivedData').getByTestId('growth').innerText()).toBe('+2.1 GB since 3 days ago');
     await tile(seeded, 'Library/Developer/Xcode/DerivedData').click();
     const history = seeded.getByTestId('history');
-    expect(await history.innerText()).toContain('+2.1 GB since 3 days ago');
-    expect(await history.locator('svg.sparkline polyline').count()).toBe(1);
+    await expect.poll(() => history.innerText()).toContain('+2.1 GB since 3 days ago');
+    await expect.poll(() => history.locator('svg.sparkline polyline').count()).toBe(1);
     const kept = await seeded.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? '{}'), HISTORY_KEY);
     expect(kept[path].map((r: { bytes: number }) => r.bytes)).toEqual([9 * GB, 10.5 * GB, 12.6 * GB]);
     await seeded.close();
