@@ -57,7 +57,7 @@ export function scanPanelView(state: AppState, actions: Actions): TemplateResult
       ${figures(state)}
       <p class="current-dir" title=${current}>
         <span class="muted">Reading</span>
-        <span class="path" data-testid="current-dir">${active && current ? displayPath(homeOf(state), current) : '—'}</span>
+        <span class="path" data-testid="current-dir"><bdi dir="ltr">${active && current ? displayPath(homeOf(state), current) : '—'}</bdi></span>
       </p>
     </div>
     <details class="options">

@@ -63,7 +63,8 @@ function rows(state: AppState, actions: Actions, items: Candidate[], table: Tabl
         <td class="kind">${table === 'files' ? html`<span class="chip file-type">${fileType(item.path)}</span>` : kindChip(ex.kind)}
           ${spaceTag(state, item)}${growth ? html`<span class="growth" data-testid="growth">${growth}</span>` : ''}</td>
         <td class="num size">${sizeText(state, item)}</td>
-        ${table === 'dirs' ? html`<td class="num">${formatCount(item.files)}</td>` : ''}
+        ${table === 'dirs' ? html`<td class="num">${item.files === 0 && item.bytes > 0
+          ? html`<span title="Sized in one go; its files were not counted one by one">—</span>` : formatCount(item.files)}</td>` : ''}
         <td class="num share"><span class="share-bar" aria-hidden="true"><span style="width:${Math.min(100, (item.bytes / largest) * 100)}%"></span></span><span class="share-value">${formatShare(item.bytes, total)}</span></td>
       </tr>
       ${open ? html`<tr class="details-row" id=${detailsId}><td></td><td colspan=${columns - 1}>
