@@ -8,6 +8,7 @@ import { displayPath } from '../paths';
 import { homeOf } from '../state';
 import { icons } from './common';
 import { spaceTag } from './inspector';
+import { spaceClass } from '../space';
 import { showsPrevious } from '../state';
 import type { Candidate } from '../selection';
 
@@ -29,6 +30,16 @@ export function trayView(state: AppState, actions: Actions): TemplateResult | ty
         @click=${() => actions.reviewSelection()}>${icons.trash} Review and move to Trash…</button>
     </div>
   </section>`;
+}
+
+/** The two kinds of space in a total, named apart: "14.5 GB rebuilt automatically, 3.2 GB of your files". */
+function split(state: AppState, items: readonly Candidate[]): TemplateResult | string {
+  const home = homeOf(state);
+  const rebuilt = items.filter((i) => spaceClass(home, i) === 'rebuilt');
+  const yours = items.filter((i) => spaceClass(home, i) === 'review');
+  if (!rebuilt.length || !yours.length) return '';
+  return html`<span class="split muted small">${formatBytes(selectionBytes(rebuilt))} rebuilt automatically,
+    ${formatBytes(selectionBytes(yours))} of your files</span>`;
 }
 
 function trapFocus(e: KeyboardEvent, actions: Actions): void {
@@ -78,7 +89,7 @@ export function dialogView(state: AppState, actions: Actions): TemplateResult | 
         and the space comes back only when you empty it.</p>
       <ul class="confirm-list">${d.items.map((i) => html`<li><span><span class="label">${i.label} ${spaceTag(state, i)}</span>
         <span class="path small">${displayPath(home, i.path)}</span></span><span class="num">${formatBytes(i.bytes)}</span></li>`)}
-        <li class="total"><span>Together</span><span class="num">${formatBytes(total)}</span></li></ul>
+        <li class="total"><span>Together${split(state, d.items)}</span><span class="num">${formatBytes(total)}</span></li></ul>
       <p class="muted small">The application checks each item again before it moves it, and may refuse one.</p>
       <div class="dialog-actions">
         <button class="button secondary" type="button" data-autofocus ?disabled=${d.stage === 'moving'} @click=${() => actions.closeDialog()}>Keep them</button>

@@ -46,6 +46,11 @@ describe.each(schemes)('at %s, %s', (size, scheme, viewport) => {
     await page.locator(`button.tile[data-path="${HOME}/.npm"]`).click();
     await page.locator(`button.tile[data-path="${HOME}/Library/Developer/Xcode/DerivedData"]`).hover();
     await shot(page, '3-results');
+    await page.locator(`button.tile[data-path="${HOME}/Downloads"]`).click();
+    await page.getByRole('navigation', { name: 'Map location' }).getByText('Downloads').waitFor();
+    await page.locator(`button.tile[data-path="${HOME}/Downloads/Xcode_15.4.xip"]`).hover();
+    await shot(page, '3-zoomed');
+    await page.getByRole('button', { name: '← Back' }).click();
 
     for (const label of ['DerivedData', 'Xcode_15.4.xip', 'com.spotify.client']) {
       await page.getByRole('tab', { name: label === 'Xcode_15.4.xip' ? /Files/ : /Folders/ }).click();

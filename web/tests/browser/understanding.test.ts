@@ -51,6 +51,7 @@ describe('two kinds of space', () => {
     const rows = await page.locator('.confirm-list li').allInnerTexts();
     expect(rows[0]).toMatch(/DerivedData\s*Rebuilt automatically/);
     expect(rows[1]).toMatch(/Xcode_15\.4\.xip\s*Your file — review/);
+    expect(rows[2]).toMatch(/Together\s*12\.6 GB rebuilt automatically, 3\.2 GB of your files\s*15\.8 GB/);
     await page.close();
   });
 
