@@ -51,8 +51,17 @@ export class App implements Actions {
     }
   }
 
-  private update(patch: Partial<AppState>): void {
+  /**
+   * Changes the state and draws it: on the next frame, or at once for what a person
+   * just did (a click, a key), so the page answers before anything else can happen.
+   */
+  private update(patch: Partial<AppState>, now = false): void {
     this.state = { ...this.state, ...patch };
+    if (now) {
+      render(pageView(this.state, this), this.root);
+      this.afterRender();
+      return;
+    }
     if (this.renderQueued) return;
     this.renderQueued = true;
     requestAnimationFrame(() => {
@@ -194,7 +203,7 @@ export class App implements Actions {
       announcement: change.accepted
         ? `${change.selection.length} of 3 picked.`
         : change.reason,
-    });
+    }, true);
   }
 
   inspect(path: string | null): void {
@@ -203,19 +212,19 @@ export class App implements Actions {
       this.holdInspected = false;
       return;
     }
-    if (this.state.inspected !== path) this.update({ inspected: path });
+    if (this.state.inspected !== path) this.update({ inspected: path }, true);
   }
 
   filterKind(kind: BucketKind | null): void {
     const next = this.state.kindFilter === kind ? null : kind;
-    this.update({ kindFilter: next, announcement: next ? `Showing only ${kindTitle(next)}.` : 'Showing every kind.' });
+    this.update({ kindFilter: next, announcement: next ? `Showing only ${kindTitle(next)}.` : 'Showing every kind.' }, true);
   }
 
   zoom(path: string | null): void {
     const report = this.state.report;
     if (path !== null && (!report || !canZoom(report, path))) return;
     const back = this.state.zoom;
-    this.update({ zoom: path, inspected: path ?? back, announcement: path ? `Showing what is inside ${lastComponent(path)}.` : 'Showing your whole home folder.' });
+    this.update({ zoom: path, inspected: path ?? back, announcement: path ? `Showing what is inside ${lastComponent(path)}.` : 'Showing your whole home folder.' }, true);
     // The keyboard stays in the map: on the first tile inside, or on the folder's tile when going back.
     requestAnimationFrame(() => requestAnimationFrame(() => {
       const box = this.root.querySelector('#treemap-box');
@@ -233,16 +242,16 @@ export class App implements Actions {
     this.update({
       expanded: open ? this.state.expanded.filter((p) => p !== path) : [...this.state.expanded, path],
       inspected: path,
-    });
+    }, true);
   }
 
   setTab(tab: 'dirs' | 'files'): void {
-    this.update({ tab });
+    this.update({ tab }, true);
   }
 
   sort(table: 'dirs' | 'files', key: SortKey): void {
-    if (table === 'dirs') this.update({ sortDirs: nextSort(this.state.sortDirs, key) });
-    else this.update({ sortFiles: nextSort(this.state.sortFiles, key) });
+    if (table === 'dirs') this.update({ sortDirs: nextSort(this.state.sortDirs, key) }, true);
+    else this.update({ sortFiles: nextSort(this.state.sortFiles, key) }, true);
   }
 
   // ---- moving to the Trash --------------------------------------------------
@@ -251,8 +260,9 @@ export class App implements Actions {
     if (this.state.selection.length === 0 || this.state.dialog || showsPrevious(this.state)) return;
     this.dialogOpenedAt = performance.now();
     this.returnFocusTo = document.activeElement as HTMLElement | null;
-    this.update({ dialog: { stage: 'confirm', items: [...this.state.selection] } });
-    this.focusSoon('[data-autofocus]');
+    this.update({ dialog: { stage: 'confirm', items: [...this.state.selection] } }, true);
+    // The safe choice has the focus from the moment the question shows.
+    this.root.querySelector<HTMLElement>('[data-autofocus]')?.focus();
   }
 
   confirmMove(): void {

@@ -125,6 +125,7 @@ describe('looking', () => {
     await inspector.getByText(path).waitFor();
     expect(label).toMatch(/^[^,]+, [\d.]+ (GB|MB), /);
     await tile(page, 'Movies').focus();
+    await inspector.getByText(`${HOME}/Movies`).waitFor();
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toMatch(/^Movies, 18\.2 GB, Media libraries, 214 files/);
     expect(await inspector.innerText()).toMatch(/Gone for good|gone for good/);
 
