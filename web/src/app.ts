@@ -51,17 +51,8 @@ export class App implements Actions {
     }
   }
 
-  /**
-   * Changes the state and draws it: on the next frame, or at once for what a person
-   * just did (a click, a key), so the page answers before anything else can happen.
-   */
-  private update(patch: Partial<AppState>, now = false): void {
+  private update(patch: Partial<AppState>): void {
     this.state = { ...this.state, ...patch };
-    if (now) {
-      render(pageView(this.state, this), this.root);
-      this.afterRender();
-      return;
-    }
     if (this.renderQueued) return;
     this.renderQueued = true;
     requestAnimationFrame(() => {
@@ -203,7 +194,7 @@ export class App implements Actions {
       announcement: change.accepted
         ? `${change.selection.length} of 3 picked.`
         : change.reason,
-    }, true);
+    });
   }
 
   inspect(path: string | null): void {
@@ -212,19 +203,19 @@ export class App implements Actions {
       this.holdInspected = false;
       return;
     }
-    if (this.state.inspected !== path) this.update({ inspected: path }, true);
+    if (this.state.inspected !== path) this.update({ inspected: path });
   }
 
   filterKind(kind: BucketKind | null): void {
     const next = this.state.kindFilter === kind ? null : kind;
-    this.update({ kindFilter: next, announcement: next ? `Showing only ${kindTitle(next)}.` : 'Showing every kind.' }, true);
+    this.update({ kindFilter: next, announcement: next ? `Showing only ${kindTitle(next)}.` : 'Showing every kind.' });
   }
 
   zoom(path: string | null): void {
     const report = this.state.report;
     if (path !== null && (!report || !canZoom(report, path))) return;
     const back = this.state.zoom;
-    this.update({ zoom: path, inspected: path ?? back, announcement: path ? `Showing what is inside ${lastComponent(path)}.` : 'Showing your whole home folder.' }, true);
+    this.update({ zoom: path, inspected: path ?? back, announcement: path ? `Showing what is inside ${lastComponent(path)}.` : 'Showing your whole home folder.' });
     // The keyboard stays in the map: on the first tile inside, or on the folder's tile when going back.
     requestAnimationFrame(() => requestAnimationFrame(() => {
       const box = this.root.querySelector('#treemap-box');
@@ -242,16 +233,16 @@ export class App implements Actions {
     this.update({
       expanded: open ? this.state.expanded.filter((p) => p !== path) : [...this.state.expanded, path],
       inspected: path,
-    }, true);
+    });
   }
 
   setTab(tab: 'dirs' | 'files'): void {
-    this.update({ tab }, true);
+    this.update({ tab });
   }
 
   sort(table: 'dirs' | 'files', key: SortKey): void {
-    if (table === 'dirs') this.update({ sortDirs: nextSort(this.state.sortDirs, key) }, true);
-    else this.update({ sortFiles: nextSort(this.state.sortFiles, key) }, true);
+    if (table === 'dirs') this.update({ sortDirs: nextSort(this.state.sortDirs, key) });
+    else this.update({ sortFiles: nextSort(this.state.sortFiles, key) });
   }
 
   // ---- moving to the Trash --------------------------------------------------
@@ -260,9 +251,8 @@ export class App implements Actions {
     if (this.state.selection.length === 0 || this.state.dialog || showsPrevious(this.state)) return;
     this.dialogOpenedAt = performance.now();
     this.returnFocusTo = document.activeElement as HTMLElement | null;
-    this.update({ dialog: { stage: 'confirm', items: [...this.state.selection] } }, true);
-    // The safe choice has the focus from the moment the question shows.
-    this.root.querySelector<HTMLElement>('[data-autofocus]')?.focus();
+    this.update({ dialog: { stage: 'confirm', items: [...this.state.selection] } });
+    this.focusSoon('[data-autofocus]');
   }
 
   confirmMove(): void {

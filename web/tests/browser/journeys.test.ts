@@ -132,7 +132,7 @@ describe('looking', () => {
     const sizeHeader = page.getByRole('columnheader', { name: /Size/ });
     expect(await sizeHeader.getAttribute('aria-sort')).toBe('descending');
     await sizeHeader.getByRole('button').click();
-    expect(await sizeHeader.getAttribute('aria-sort')).toBe('ascending');
+    await expect.poll(() => sizeHeader.getAttribute('aria-sort')).toBe('ascending');
     const firstRow = page.getByTestId('table-dirs').locator('tbody tr').first();
     expect(await firstRow.getAttribute('data-path')).toBe(`${HOME}/code/ml/.mypy_cache`);
 
@@ -176,7 +176,7 @@ describe('moving to the Trash', () => {
     const text = await dialog.innerText();
     expect(text).toMatch(/go to the Trash, not away for good/);
     expect(text).toMatch(/DerivedData[\s\S]*12\.6 GB[\s\S]*com\.spotify\.client[\s\S]*1\.9 GB[\s\S]*Xcode_15\.4\.xip[\s\S]*3\.2 GB/);
-    expect(await page.evaluate(() => document.activeElement?.textContent?.trim())).toBe('Keep them');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent?.trim())).toBe('Keep them');
     await dialog.getByRole('button', { name: 'Move to Trash', exact: true }).click();
 
     const outcomes = page.getByTestId('outcomes');
