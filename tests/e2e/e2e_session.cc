@@ -23,6 +23,7 @@
 #include "support/temp_tree.h"
 #include "test_site.h"
 #include "x_input.h"
+#include "x_window.h"
 
 namespace vardlune_lite::e2e {
 namespace {
@@ -209,6 +210,25 @@ std::string screenshot_of(const Collector& collector, const std::string& stage) 
   return it == collector.screenshots.end() ? "" : it->second;
 }
 
+// The page after the journey, in the window alone, at the window's default size
+// and at its minimum; the window is back at its default size afterwards.
+std::vector<std::string> photograph_window_sizes(const std::string& display, const std::string& output) {
+  constexpr WindowSize kDefault{1160, 820};
+  std::vector<std::string> shots;
+  WindowSize now = kDefault;
+  for (const WindowSize size : {WindowSize{900, 640}, kDefault}) {
+    auto window = resize_main_window(display, now, size);
+    if (!window) break;
+    now = size;
+    const std::string file = fmt::format("{}/journey-{}x{}.png", output, size.width, size.height);
+    photograph_settled(display, output + "/settle.png");
+    if (auto run = run_captured("import", {"-display", display, "-window", *window, file}); run && run->status.success()) {
+      shots.push_back(file);
+    }
+  }
+  return shots;
+}
+
 }  // namespace
 
 SessionResult run_session(const SessionPaths& paths) {
@@ -284,6 +304,9 @@ SessionResult run_session(const SessionPaths& paths) {
     result.journey_screenshot = screenshot_of(collector, kJourneyStage);
   }
   result.app_running_at_end = !app->wait_for_exit(std::chrono::milliseconds(0)).has_value();
+  if (result.app_running_at_end && result.reports.contains(kJourneyStage)) {
+    result.sized_screenshots = photograph_window_sizes(xvfb->second, paths.output);
+  }
   run_captured("import", {"-display", xvfb->second, "-window", "root", paths.output + "/last.png"});
   // File > Close Window by its accelerator, over the middle of the screen
   // where the window is centred; closing the last window quits.

@@ -35,6 +35,8 @@ struct SessionResult {
   std::string screenshot;       // the test page with its results (PNG), empty when none was taken
   std::string page_screenshot;  // the built scanner page in the window, when there is one
   std::string journey_screenshot;  // the built page showing the outcome of its move, when there is one
+  // After the journey, the window alone at the page's two design sizes (1160x820, 900x640), when taken.
+  std::vector<std::string> sized_screenshots;
   std::string root;        // the temporary folder; home is root + "/home"
   std::string home;
   std::string trash;       // $XDG_DATA_HOME/Trash

@@ -95,6 +95,8 @@ TEST(EndToEnd, JourneyThroughTheScannerPageMovesThePickedDownloadToTheTrash) {
   EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
   EXPECT_FALSE(g_session->page_screenshot.empty()) << "the page was not photographed as it opened";
   EXPECT_FALSE(g_session->journey_screenshot.empty()) << "the outcome was not photographed";
+  EXPECT_EQ(g_session->sized_screenshots.size(), 2u) << "the window was not photographed at 900x640 and 1160x820";
+  for (const auto& shot : g_session->sized_screenshots) std::printf("screenshot: %s\n", shot.c_str());
 }
 
 TEST(EndToEnd, NothingButTheConfirmedMoveChangesTheHome) {

@@ -2,29 +2,19 @@ import { render } from 'lit-html';
 import { VardluneClient, failureText, waitForInterface } from './client';
 import { applyTrashResults } from './merge';
 import { toggleCandidate, type Candidate } from './selection';
-import { homeOf, initialState, parseLimit, type AppState } from './state';
+import { homeOf, initialState, parseLimit, showsPrevious, type AppState } from './state';
+import { lastComponent } from './paths';
+import { KINDS, type BucketKind } from './buckets';
 import { nextSort, type SortKey } from './sorting';
 import { formatBytes, formatCountOf } from './format';
 import { scanStop } from './problems';
 import { pageView } from './view/page';
 import type { ScanOptions } from './types';
+import type { Actions } from './actions';
 
-/** The actions views may call; each changes state and schedules one render. */
-export interface Actions {
-  startScan(): void;
-  cancelScan(): void;
-  openFullDiskAccess(): void;
-  setOption(field: 'maxEntries' | 'maxDepth', value: string): void;
-  toggle(item: Candidate): void;
-  inspect(path: string | null): void;
-  hover(path: string | null): void;
-  toggleDetails(path: string): void;
-  setTab(tab: 'dirs' | 'files'): void;
-  sort(table: 'dirs' | 'files', key: SortKey): void;
-  reviewSelection(): void;
-  confirmMove(): void;
-  closeDialog(): void;
-}
+import { DEFAULT_MAX_DEPTH } from './config';
+import { loadHistory, recordScan, saveHistory } from './history';
+import { canZoom } from './treemap';
 
 /**
  * Owns the page state and talks to the application. Runs entirely on the page's
@@ -38,13 +28,15 @@ export class App implements Actions {
   private resizeObserver: ResizeObserver | null = null;
   private observed: Element | null = null;
   private returnFocusTo: HTMLElement | null = null;
+  private dialogOpenedAt = 0;
+  private holdInspected = false;
 
   constructor(private readonly root: HTMLElement) {}
 
   async start(): Promise<void> {
     // Fallback for WebKit builds without ResizeObserver.
     window.addEventListener('resize', () => this.measureTreemap());
-    this.update({});
+    this.update({ history: loadHistory(storage()) });
     const api = await waitForInterface();
     if (!api) {
       this.update({ connection: 'absent', announcement: 'The application is not available, so scanning is off.' });
@@ -104,10 +96,17 @@ export class App implements Actions {
     }
     const options: ScanOptions | undefined =
       maxEntries === null && maxDepth === null ? undefined : { maxEntries, maxDepth };
-    void this.runScan(client, options);
+    void this.runScan(client, options, maxDepth ?? DEFAULT_MAX_DEPTH);
   }
 
-  private async runScan(client: VardluneClient, options: ScanOptions | undefined): Promise<void> {
+  scanDeeper(): void {
+    const phase = this.state.scan.phase;
+    if (phase === 'running' || phase === 'cancelling') return;
+    this.update({ options: { ...this.state.options, maxDepth: String(deeperThan(this.state.reportDepth)), error: null } });
+    this.startScan();
+  }
+
+  private async runScan(client: VardluneClient, options: ScanOptions | undefined, depth: number): Promise<void> {
     const now = Date.now();
     const scrollAtStart = window.scrollY;
     this.update({
@@ -130,15 +129,19 @@ export class App implements Actions {
       const report = await client.scanDefaultLocations(options);
       const stop = scanStop(report);
       const summary = `${formatBytes(report.totalBytes)} in ${formatCountOf(report.totalFiles, 'file')}`;
+      const history = recordScan(this.state.history, report, homeOf(this.state), stop.kind === 'complete');
+      if (history !== this.state.history) saveHistory(storage(), history);
+      const zoom = this.state.zoom !== null && canZoom(report, this.state.zoom) ? this.state.zoom : null;
       this.update({
         report,
+        reportDepth: depth,
+        history,
+        zoom,
         selection: [],
         selectionNote: null,
         inspected: null,
-        hovered: null,
         expanded: [],
         refusals: {},
-        moved: { count: 0, bytes: 0 },
         scan: { ...this.state.scan, phase: 'finished', now: Date.now() },
         announcement:
           stop.kind === 'cancelled' ? `Scan cancelled. Showing what it found: ${summary}.`
@@ -195,11 +198,34 @@ export class App implements Actions {
   }
 
   inspect(path: string | null): void {
-    this.update({ inspected: path, hovered: null });
+    if (this.holdInspected) {
+      // Focus moved into the map by a zoom, not by the person: the details stay on the folder.
+      this.holdInspected = false;
+      return;
+    }
+    if (this.state.inspected !== path) this.update({ inspected: path });
   }
 
-  hover(path: string | null): void {
-    if (this.state.hovered !== path) this.update({ hovered: path });
+  filterKind(kind: BucketKind | null): void {
+    const next = this.state.kindFilter === kind ? null : kind;
+    this.update({ kindFilter: next, announcement: next ? `Showing only ${kindTitle(next)}.` : 'Showing every kind.' });
+  }
+
+  zoom(path: string | null): void {
+    const report = this.state.report;
+    if (path !== null && (!report || !canZoom(report, path))) return;
+    const back = this.state.zoom;
+    this.update({ zoom: path, inspected: path ?? back, announcement: path ? `Showing what is inside ${lastComponent(path)}.` : 'Showing your whole home folder.' });
+    // The keyboard stays in the map: on the first tile inside, or on the folder's tile when going back.
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      const box = this.root.querySelector('#treemap-box');
+      const target = path === null && back ? box?.querySelector<HTMLElement>(`button.tile[data-path="${CSS.escape(back)}"]`) : null;
+      const next = target ?? box?.querySelector<HTMLElement>('button.tile[tabindex="0"]');
+      if (!next || next === document.activeElement) return;
+      this.holdInspected = path !== null;
+      next.focus();
+      this.holdInspected = false;
+    }));
   }
 
   toggleDetails(path: string): void {
@@ -222,7 +248,8 @@ export class App implements Actions {
   // ---- moving to the Trash --------------------------------------------------
 
   reviewSelection(): void {
-    if (this.state.selection.length === 0) return;
+    if (this.state.selection.length === 0 || this.state.dialog || showsPrevious(this.state)) return;
+    this.dialogOpenedAt = performance.now();
     this.returnFocusTo = document.activeElement as HTMLElement | null;
     this.update({ dialog: { stage: 'confirm', items: [...this.state.selection] } });
     this.focusSoon('[data-autofocus]');
@@ -266,6 +293,12 @@ export class App implements Actions {
     );
   }
 
+  dismissDialog(): void {
+    // The second click of a double-click on "Review and move" lands on the scrim.
+    if (performance.now() - this.dialogOpenedAt < 500) return;
+    this.closeDialog();
+  }
+
   closeDialog(): void {
     if (!this.state.dialog || this.state.dialog.stage === 'moving') return;
     this.update({ dialog: null });
@@ -284,5 +317,22 @@ export class App implements Actions {
 
   private focusSoon(selector: string): void {
     requestAnimationFrame(() => requestAnimationFrame(() => this.root.querySelector<HTMLElement>(selector)?.focus()));
+  }
+}
+
+function kindTitle(kind: BucketKind): string {
+  return KINDS[kind].title;
+}
+
+/** The depth "Scan deeper" asks for: twice the last, at least ten levels more. */
+export function deeperThan(depth: number): number {
+  return Math.max(depth * 2, depth + 10);
+}
+
+function storage(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
   }
 }

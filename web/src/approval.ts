@@ -8,7 +8,7 @@ import { relativeParts } from './paths';
 export const PERSONAL_FILE_ROOTS: readonly string[] = ['Desktop', 'Downloads', 'Movies'];
 
 /** Marks the component that any name passing isSafeUserCacheName matches. */
-const SAFE_CACHE_NAME = '<safe cache name>';
+export const SAFE_CACHE_NAME = '<safe cache name>';
 
 /** Folders below home that may be moved as a whole, compared component by component. */
 export const APPROVED_CACHE_FOLDERS: readonly (readonly string[])[] = [

@@ -24,7 +24,7 @@ export const KINDS: Record<BucketKind, KindInfo> = {
   build: { title: 'Build output', hint: 'rebuilt by the next build' },
   vcs: { title: 'Version-control data', hint: 'project history' },
   appData: { title: 'App & tool data', hint: 'settings and data of apps' },
-  rest: { title: 'Smaller buckets', hint: 'not listed one by one' },
+  rest: { title: 'Everything else', hint: 'not listed one by one' },
 };
 
 export const KIND_ORDER = Object.keys(KINDS) as BucketKind[];
@@ -52,6 +52,25 @@ const rule = (match: Rule['match'], kind: BucketKind, what: string, ifGone: stri
   explain: () => ({ kind, what, ifGone }),
 });
 
+// Parts of a bundle identifier that name no app ("com.spotify.client" is Spotify's).
+const GENERIC_ID_PARTS = new Set(['com', 'org', 'net', 'io', 'app', 'dev', 'co', 'client', 'desktop', 'mac', 'macos', 'osx',
+  'helper', 'agent', 'main', 'application', 'beta', 'stable', 'shipit', 'savedstate']);
+
+/**
+ * A folder named by a bundle identifier, said as a person knows the app:
+ * "Spotify (com.spotify.client)". Other names stay as they are.
+ */
+export function appName(folder: string): string {
+  const parts = folder.split('.');
+  if (parts.length < 3 || !/^[a-z]{2,}$/.test(parts[0])) return folder;
+  const candidates = [...parts.slice(1)].reverse().filter((part) => part && !GENERIC_ID_PARTS.has(part.toLowerCase()));
+  // A short last part is a product code ("us.zoom.xos"); the name before it says more.
+  const named = candidates.find((part) => part.length > 3) ?? candidates[0];
+  if (!named) return folder;
+  const words = named.replace(/[-_]+/g, ' ');
+  return `${words.charAt(0).toUpperCase()}${words.slice(1)} (${folder})`;
+}
+
 const TOOL_CACHES: Record<string, string> = {
   '.turbo': 'Turborepo', '.parcel-cache': 'Parcel', '.pytest_cache': 'pytest', '.ruff_cache': 'Ruff', '.mypy_cache': 'mypy',
 };
@@ -63,7 +82,7 @@ const RULES: Rule[] = [
   {
     match: (p) => p.length === 3 && p[0] === 'Library' && p[1] === 'Caches',
     explain: (p) => ({ kind: 'appCache',
-      what: `Cached data of ${p[2]}, kept so the app works faster.`,
+      what: `Cached data of ${appName(p[2])}, kept so the app works faster.`,
       ifGone: 'The app rebuilds it while it runs; the first start afterwards may be slower.' }),
   },
   rule(exactly('Library', 'Developer', 'Xcode', 'DerivedData'), 'devCache',
@@ -91,7 +110,7 @@ const RULES: Rule[] = [
   {
     match: (p) => p.length === 3 && p[0] === 'Library' && p[1] === 'Application Support',
     explain: (p) => ({ kind: 'appData',
-      what: `Settings, extensions and history of ${p[2] === 'com.openai.codex' ? 'Codex' : p[2]}.`,
+      what: `Settings, extensions and history of ${appName(p[2])}.`,
       ifGone: 'The app starts over without its settings, extensions and history.' }),
   },
   rule(prefix('Library'), 'appData',

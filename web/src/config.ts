@@ -1,10 +1,15 @@
-// Values this page shares with the application. The confirmation token must equal
-// the application's compiled token byte for byte, or every move is refused with
-// "confirmation token is required"; tests/unit/config.test.ts compares the two.
+// Values this page shares with the application. Each has one copy here, pinned to
+// the application's source by tests/unit/parity.test.ts: the confirmation token must
+// equal the compiled one byte for byte, or every move is refused with
+// "confirmation token is required".
 export const CONFIRMATION_TOKEN = 'move-to-trash';
 
 /** The application refuses a move request with more paths than this. */
 export const MAX_TRASH_ITEMS = 3;
+
+/** The limits the application applies when the page sends none. */
+export const DEFAULT_MAX_ENTRIES = 200000;
+export const DEFAULT_MAX_DEPTH = 10;
 
 /** How long the page waits for the shell to install its interface before saying there is none. */
 export const INTERFACE_WAIT_MS = 1500;

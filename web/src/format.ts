@@ -65,7 +65,7 @@ export function formatShare(part: number, whole: number): string {
   return `${pct >= 10 ? Math.round(pct) : pct.toFixed(1).replace(/\.0$/, '')}%`;
 }
 
-/** File count of a listed item; a folder measured as a whole reports bytes but no files. */
+/** File count of a listed item; a folder sized in one go reports bytes but no files. */
 export function formatFilesOf(item: { bytes: number; files: number }): string {
-  return item.files === 0 && item.bytes > 0 ? 'measured as a whole' : formatCountOf(item.files, 'file');
+  return item.files === 0 && item.bytes > 0 ? 'files not counted one by one' : formatCountOf(item.files, 'file');
 }

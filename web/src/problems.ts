@@ -1,7 +1,20 @@
 import type { ScanError, ScanReport } from './types';
 
+// The reasons the application gives, in skipped, for where a scan stopped early.
 export const CANCELLED_REASON = 'scan cancelled by user';
-const LIMIT_PATTERN = /^entry limit reached \((\d+)\)$/;
+export const ENTRY_LIMIT_PREFIX = 'entry limit reached (';
+export const ENTRY_LIMIT_SUFFIX = ')';
+
+/** Whether a skipped reason marks where an entry-limited scan stopped. */
+export function isEntryLimitReason(reason: string): boolean {
+  return reason.startsWith(ENTRY_LIMIT_PREFIX);
+}
+
+function entryLimitOf(reason: string): number | null {
+  if (!isEntryLimitReason(reason) || !reason.endsWith(ENTRY_LIMIT_SUFFIX)) return null;
+  const digits = reason.slice(ENTRY_LIMIT_PREFIX.length, reason.length - ENTRY_LIMIT_SUFFIX.length);
+  return /^\d+$/.test(digits) ? Number(digits) : null;
+}
 const WALK_ERROR_PREFIX = 'IO error for operation on ';
 
 export type ScanStop =
@@ -13,8 +26,8 @@ export type ScanStop =
 export function scanStop(report: ScanReport): ScanStop {
   if (report.cancelled || report.skipped.some((s) => s.reason === CANCELLED_REASON)) return { kind: 'cancelled' };
   for (const s of report.skipped) {
-    const m = LIMIT_PATTERN.exec(s.reason);
-    if (m) return { kind: 'limit', maxEntries: Number(m[1]) };
+    const limit = entryLimitOf(s.reason);
+    if (limit !== null) return { kind: 'limit', maxEntries: limit };
   }
   return { kind: 'complete' };
 }

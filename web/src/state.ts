@@ -1,6 +1,9 @@
 import type { ScanEnvironment, ScanProgress, ScanReport } from './types';
 import type { Candidate } from './selection';
+import { DEFAULT_MAX_DEPTH } from './config';
 import { DEFAULT_SORT, type SortState } from './sorting';
+import type { BucketKind } from './buckets';
+import type { SizeHistory } from './history';
 
 export type Connection = 'waiting' | 'connected' | 'absent';
 export type ScanPhase = 'idle' | 'running' | 'cancelling' | 'finished' | 'failed';
@@ -27,14 +30,22 @@ export interface AppState {
   report: ScanReport | null;
   selection: Candidate[];
   selectionNote: string | null;
-  /** Path of the item the inspector is pinned to; '' is the tile of smaller buckets. */
+  /** The tile or row the details show: an item's path, '' for the rest, "merged:<kind>" for a merged tile. */
   inspected: string | null;
-  hovered: string | null;
+  /** The listed folder the map is zoomed into; null shows the whole home. */
+  zoom: string | null;
+  /** Only this kind in the map and the tables; null shows every kind. */
+  kindFilter: BucketKind | null;
+  /** The folder depth the shown report was counted to. */
+  reportDepth: number;
+  /** Sizes of rebuilt folders at the last scans, from this browser's storage. */
+  history: SizeHistory;
   /** Paths whose details row is open in the tables. */
   expanded: string[];
   dialog: DialogState | null;
   /** The application's reason for each path it refused in this session. */
   refusals: Record<string, string>;
+  /** Moved in this session, across scans: the totals do not reset on a new scan. */
   moved: { count: number; bytes: number };
   tab: 'dirs' | 'files';
   sortDirs: SortState;
@@ -55,7 +66,10 @@ export function initialState(): AppState {
     selection: [],
     selectionNote: null,
     inspected: null,
-    hovered: null,
+    zoom: null,
+    kindFilter: null,
+    reportDepth: DEFAULT_MAX_DEPTH,
+    history: {},
     expanded: [],
     dialog: null,
     refusals: {},
@@ -79,4 +93,9 @@ export function parseLimit(text: string): number | null | 'invalid' {
   if (t === '') return null;
   if (!/^\d{1,15}$/.test(t)) return 'invalid';
   return Number(t);
+}
+
+/** Whether the report shown is the previous one while a new scan runs. */
+export function showsPrevious(state: AppState): boolean {
+  return state.report !== null && (state.scan.phase === 'running' || state.scan.phase === 'cancelling');
 }

@@ -39,7 +39,7 @@
   E2E.run('journey', async (cfg) => {
     const target = `${cfg.home}/Downloads/${FILE}`;
     await step('the page connects to the application', () =>
-      text(document.querySelector('[data-testid="connection"]')) === 'Connected to the app' &&
+      text(document.querySelector('[data-testid="connection"]')) === 'Connected to Vardlune Lite' &&
       text(document.getElementById('about-title')) !== '' && enabledButton('Scan home folder'));
     // The picture of the page as it opens, before anything is clicked: once it
     // has loaded and drawn two frames, so the window no longer shows the last page.
@@ -82,5 +82,11 @@
     const done = outcomes.querySelectorAll('li.ok');
     E2E.check('the file is listed as "In the Trash"', done.length === 1 && outcomes.querySelectorAll('li').length === 1 &&
       text(done[0]).includes(FILE) && text(done[0]).includes('In the Trash'), text(outcomes));
-  }, null);
+  }, () => {
+    // Once reported: back to the results, from the top, for the pictures at the window's two sizes.
+    const close = button('Done');
+    if (close) close.click();
+    window.scrollTo(0, 0);
+    return null;
+  });
 })();

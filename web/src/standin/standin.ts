@@ -12,6 +12,8 @@ export interface StandinScript {
   token: string;
   /** Keep the scan running after the last progress event until cancel_scan arrives. */
   holdScan?: boolean;
+  /** Hold only from this scan on (1 is the first); the scans before it finish. */
+  holdFromScan?: number;
   /** Install the interface this many ms after the page starts, then dispatch the ready event. */
   installDelayMs?: number;
   /** Command name to the message it rejects with. */
@@ -38,9 +40,12 @@ export function installStandin(script: StandinScript): void {
   const emit = (event: string, payload: unknown) => listeners.get(event)?.forEach((h) => h(payload));
   const moved = new Set<string>();
   let finishCancelled: (() => void) | null = null;
+  let scans = 0;
 
   const scan = () =>
     new Promise<ScanReport>((resolve) => {
+      scans += 1;
+      const hold = script.holdScan === true && scans >= (script.holdFromScan ?? 1);
       let i = 0;
       let last: ScanProgress | null = null;
       const finish = (report: ScanReport) => {
@@ -53,7 +58,7 @@ export function installStandin(script: StandinScript): void {
         if (i < script.progress.length) {
           last = script.progress[i++];
           emit('scan-progress', last);
-        } else if (!script.holdScan) {
+        } else if (!hold) {
           finish(script.report);
         }
       }, script.progressIntervalMs);

@@ -1,7 +1,7 @@
 import { html, nothing, type TemplateResult } from 'lit-html';
 import type { ScanEnvironment } from '../types';
 import type { AppState } from '../state';
-import type { Actions } from '../app';
+import type { Actions } from '../actions';
 import { icons } from './common';
 
 const SCOPE_WORDS: Record<string, string> = {
@@ -14,8 +14,8 @@ const DELETION_WORDS: Record<string, string> = {
 function fullDiskAccessCard(state: AppState, actions: Actions): TemplateResult {
   const fda = state.fda;
   const usable = state.connection === 'connected';
-  return html`<section class="card fda" aria-labelledby="fda-title">
-    <h2 id="fda-title">${icons.shield} Let the scan see more of your Library</h2>
+  return html`<section class="fda" aria-labelledby="fda-title">
+    <h3 id="fda-title">${icons.shield} Let the scan see more of your Library</h3>
     <p>macOS keeps parts of your Library private. With <strong>Full Disk Access</strong> switched on for
       Vardlune Lite, the scan can read more of it. You decide in System Settings; this application never grants it itself.</p>
     <button class="button secondary" type="button" ?disabled=${!usable || fda.pending}
@@ -27,23 +27,23 @@ function fullDiskAccessCard(state: AppState, actions: Actions): TemplateResult {
 function aboutCard(state: AppState): TemplateResult {
   const env = state.env;
   if (state.connection === 'waiting') {
-    return html`<section class="card about" aria-labelledby="about-title" aria-busy="true">
-      <h2 id="about-title">This application</h2><p class="muted">Connecting to the application…</p></section>`;
+    return html`<section class="about" aria-labelledby="about-title" aria-busy="true">
+      <h3 id="about-title">This application</h3><p class="muted">Connecting to the application…</p></section>`;
   }
   if (state.connection === 'absent') {
-    return html`<section class="card about" aria-labelledby="about-title">
-      <h2 id="about-title">This application</h2>
+    return html`<section class="about" aria-labelledby="about-title">
+      <h3 id="about-title">This application</h3>
       <p class="muted">Not available: this page is open outside Vardlune Lite.</p></section>`;
   }
   if (!env) {
-    return html`<section class="card about" aria-labelledby="about-title">
-      <h2 id="about-title">This application</h2>
+    return html`<section class="about" aria-labelledby="about-title">
+      <h3 id="about-title">This application</h3>
       ${state.envError
         ? html`<p class="error-text" role="alert">The application could not describe itself: ${state.envError}</p>`
         : html`<p class="muted">Asking the application…</p>`}</section>`;
   }
-  return html`<section class="card about" aria-labelledby="about-title">
-    <h2 id="about-title">This application</h2>
+  return html`<section class="about" aria-labelledby="about-title">
+    <h3 id="about-title">This application</h3>
     <dl class="facts">
       <div><dt>Version</dt><dd>${env.appVersion}</dd></div>
       <div><dt>Home folder</dt><dd class="path">${env.homePath}</dd></div>
@@ -56,23 +56,26 @@ function aboutCard(state: AppState): TemplateResult {
 
 function locationsCard(env: ScanEnvironment | null): TemplateResult | typeof nothing {
   if (!env) return nothing;
-  const wide = typeof window !== 'undefined' && window.innerWidth >= 1100;
-  return html`<section class="card locations-card" aria-labelledby="locations-title"><details class="locations" ?open=${wide}>
-    <summary><h2 id="locations-title">Protected locations <span class="count">${env.protectedLocations.length}</span></h2></summary>
-    <p class="muted small">Each is guarded by the macOS permission shown under its name.</p>
+  const all = env.protectedLocations;
+  const scanned = all.filter((l) => l.includedInDefaultScan).length;
+  return html`<section class="locations" aria-labelledby="locations-title">
+    <h3 id="locations-title">Protected locations <span class="count">${all.length}</span></h3>
+    <p class="muted small">${scanned === all.length ? `The scan reads all ${all.length}, as far as macOS allows.`
+      : `The scan reads ${scanned} of these ${all.length}.`} macOS guards each with the permission shown under its name.</p>
     <ul class="location-list" aria-labelledby="locations-title">
-      ${env.protectedLocations.map((loc) => html`<li title=${loc.path}>
+      ${all.map((loc) => html`<li title=${loc.path}>
         <div class="loc-head"><span class="loc-label">${loc.label}</span>
-          <span class="badge ${loc.includedInDefaultScan ? 'ok' : ''}">${loc.includedInDefaultScan ? 'scanned' : 'not scanned'}</span></div>
+          ${loc.includedInDefaultScan ? '' : html`<span class="badge">not scanned</span>`}</div>
         <div class="loc-permission"><span class="visually-hidden">macOS permission: </span>${loc.macosPermission}</div>
         <span class="visually-hidden">${loc.path}</span>
       </li>`)}
     </ul>
-  </details></section>`;
+  </section>`;
 }
 
 export function environmentView(state: AppState, actions: Actions): TemplateResult {
-  return html`<aside class="sidebar" aria-label="What this application is and permits">
-    ${aboutCard(state)} ${fullDiskAccessCard(state, actions)} ${locationsCard(state.env)}
-  </aside>`;
+  return html`<section class="card privacy" aria-labelledby="privacy-title">
+    <h2 id="privacy-title">Privacy and scope</h2>
+    <div class="privacy-grid">${aboutCard(state)} ${fullDiskAccessCard(state, actions)} ${locationsCard(state.env)}</div>
+  </section>`;
 }

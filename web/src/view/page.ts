@@ -1,6 +1,6 @@
 import { html, nothing, type TemplateResult } from 'lit-html';
 import type { AppState } from '../state';
-import type { Actions } from '../app';
+import type { Actions } from '../actions';
 import { environmentView } from './environment';
 import { scanPanelView } from './scan_panel';
 import { summaryView } from './summary';
@@ -10,7 +10,7 @@ import { problemsView } from './problems_view';
 import { dialogView, trayView } from './trash_view';
 
 function connectionBadge(state: AppState): TemplateResult {
-  const text = { waiting: 'Connecting…', connected: 'Connected to the app', absent: 'Not in the app' }[state.connection];
+  const text = { waiting: 'Connecting…', connected: 'Connected to Vardlune Lite', absent: 'Not in Vardlune Lite' }[state.connection];
   return html`<span class="connection ${state.connection}" data-testid="connection"><span class="dot" aria-hidden="true"></span>${text}</span>`;
 }
 
@@ -27,7 +27,7 @@ function intro(state: AppState): TemplateResult | typeof nothing {
   return html`<section class="card intro" aria-label="How it works">
     <ol class="steps">
       <li><strong>Scan.</strong> The application reads your home folder and shows where the space goes. Nothing changes.</li>
-      <li><strong>Look.</strong> Each coloured tile is a storage bucket; each says what it is and what happens if it goes.</li>
+      <li><strong>Look.</strong> Each coloured tile is a folder or a group of files; each says what it is and what happens if it goes.</li>
       <li><strong>Choose.</strong> Pick up to three movable items and confirm. They go to the Trash, where you can still get them back.</li>
     </ol>
   </section>`;
@@ -44,14 +44,14 @@ export function pageView(state: AppState, actions: Actions): TemplateResult {
     </header>
     ${absentNotice(state)}
     <div class="layout">
-      ${environmentView(state, actions)}
       <main id="main" class="main" tabindex="-1">
         ${scanPanelView(state, actions)}
         ${intro(state)}
-        ${summaryView(state)}
+        ${summaryView(state, actions)}
         ${treemapView(state, actions)}
         ${tablesView(state, actions)}
         ${problemsView(state)}
+        ${environmentView(state, actions)}
       </main>
     </div>
     ${trayView(state, actions)}

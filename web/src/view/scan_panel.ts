@@ -1,9 +1,10 @@
 import { html, type TemplateResult } from 'lit-html';
 import type { AppState } from '../state';
-import type { Actions } from '../app';
+import type { Actions } from '../actions';
 import { formatBytes, formatCount, formatElapsed } from '../format';
 import { displayPath } from '../paths';
 import { homeOf } from '../state';
+import { DEFAULT_MAX_DEPTH, DEFAULT_MAX_ENTRIES } from '../config';
 
 function statusLine(state: AppState): string {
   const { phase, error } = state.scan;
@@ -24,7 +25,7 @@ function figures(state: AppState): TemplateResult {
   const cell = (label: string, value: string, id: string) =>
     html`<div class="figure"><dt id=${id}>${label}</dt><dd aria-labelledby=${id}>${show ? value : '—'}</dd></div>`;
   return html`<dl class="figures">
-    ${cell('Entries read', formatCount(p?.entries ?? 0), 'fig-entries')}
+    ${cell('Items read', formatCount(p?.entries ?? 0), 'fig-entries')}
     ${cell('Files', formatCount(p?.files ?? 0), 'fig-files')}
     ${cell('Size counted', formatBytes(p?.bytes ?? 0), 'fig-bytes')}
     ${cell('Elapsed', formatElapsed(elapsed), 'fig-elapsed')}
@@ -44,11 +45,11 @@ export function scanPanelView(state: AppState, actions: Actions): TemplateResult
           data-testid="scan-status">${statusLine(state)}</p>
       </div>
       <div class="scan-actions">
-        ${active
-          ? html`<button class="button danger-outline" type="button" ?disabled=${phase === 'cancelling'}
-              @click=${() => actions.cancelScan()}>${phase === 'cancelling' ? 'Cancelling…' : 'Cancel scan'}</button>`
-          : html`<button class="button primary" type="button" ?disabled=${!usable}
-              @click=${() => actions.startScan()}>${state.report ? 'Scan again' : 'Scan home folder'}</button>`}
+        ${/* One button that changes its job, so the keyboard focus stays on it when Scan becomes Cancel and back. */ ''}
+        <button id="scan-button" class="button ${active ? 'danger-outline' : 'primary'}" type="button" ?disabled=${!usable}
+          aria-disabled=${phase === 'cancelling' ? 'true' : 'false'}
+          @click=${() => (phase === 'running' ? actions.cancelScan() : phase === 'cancelling' ? undefined : actions.startScan())}>
+          ${phase === 'cancelling' ? 'Cancelling…' : active ? 'Cancel scan' : state.report ? 'Scan again' : 'Scan home folder'}</button>
       </div>
     </div>
     <div class="progress ${active ? 'active' : ''}" aria-label="Scan progress" aria-busy=${active ? 'true' : 'false'}>
@@ -56,21 +57,21 @@ export function scanPanelView(state: AppState, actions: Actions): TemplateResult
       ${figures(state)}
       <p class="current-dir" title=${current}>
         <span class="muted">Reading</span>
-        <span class="path" data-testid="current-dir">${active && current ? displayPath(homeOf(state), current) : '—'}</span>
+        <span class="path" data-testid="current-dir"><bdi dir="ltr">${active && current ? displayPath(homeOf(state), current) : '—'}</bdi></span>
       </p>
     </div>
     <details class="options">
       <summary>Scan limits</summary>
       <div class="option-grid">
-        <label>Most entries to read
-          <input type="text" inputmode="numeric" name="maxEntries" placeholder="200000" .value=${state.options.maxEntries}
+        <label>Most files and folders to read
+          <input type="text" inputmode="numeric" name="maxEntries" placeholder=${String(DEFAULT_MAX_ENTRIES)} .value=${state.options.maxEntries}
             ?disabled=${active} @input=${(e: Event) => actions.setOption('maxEntries', (e.target as HTMLInputElement).value)} />
         </label>
         <label>Deepest folder level
-          <input type="text" inputmode="numeric" name="maxDepth" placeholder="10" .value=${state.options.maxDepth}
+          <input type="text" inputmode="numeric" name="maxDepth" placeholder=${String(DEFAULT_MAX_DEPTH)} .value=${state.options.maxDepth}
             ?disabled=${active} @input=${(e: Event) => actions.setOption('maxDepth', (e.target as HTMLInputElement).value)} />
         </label>
-        <p class="muted small">Leave empty for the application's defaults (200,000 entries, 10 levels).</p>
+        <p class="muted small">Leave empty for the defaults (${formatCount(DEFAULT_MAX_ENTRIES)} files and folders, ${DEFAULT_MAX_DEPTH} levels).</p>
       </div>
       ${state.options.error ? html`<p class="error-text" role="alert">${state.options.error}</p>` : ''}
     </details>

@@ -1,17 +1,20 @@
 import { html, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
 import type { AppState } from '../state';
-import type { Actions } from '../app';
+import type { Actions } from '../actions';
 import type { Candidate } from '../selection';
 import { isSelected } from '../selection';
 import { MAX_TRASH_ITEMS } from '../config';
 import { approvalWords, predictApproval } from '../approval';
-import { formatBytes, formatCount, formatShare } from '../format';
+import { formatCount, formatShare } from '../format';
 import { parentDisplay, displayPath } from '../paths';
 import { sortItems, type SortKey, type SortState } from '../sorting';
 import { homeOf } from '../state';
 import { icons, kindChip } from './common';
-import { explain, movabilityView } from './inspector';
+import { explain, growthText, movabilityView, sizeText, spaceTag } from './inspector';
+import { distinctNames, fileType } from '../space';
+import { explainBucket, KINDS } from '../buckets';
+import { showsPrevious } from '../state';
 
 type Table = 'dirs' | 'files';
 
@@ -22,15 +25,17 @@ function header(table: Table, key: SortKey, label: string, sort: SortState, acti
     <button type="button" class="sort" @click=${() => actions.sort(table, key)}>${label}<span class="arrow" aria-hidden="true">${arrow}</span></button></th>`;
 }
 
-function pickCell(state: AppState, actions: Actions, item: Candidate): TemplateResult {
+function pickCell(state: AppState, actions: Actions, item: Candidate, name: string): TemplateResult {
   const prediction = predictApproval(homeOf(state), item.path, item.nature);
   if (!prediction.approvable) {
     return html`<td class="pick"><span class="locked-mark" title=${approvalWords(prediction)}>${icons.lock}<span class="visually-hidden">Cannot be moved from here</span></span></td>`;
   }
   const picked = isSelected(state.selection, item.path);
   const full = !picked && state.selection.length >= MAX_TRASH_ITEMS;
-  return html`<td class="pick"><input type="checkbox" .checked=${live(picked)} aria-label=${`Pick ${item.label} for the Trash`}
-    title=${full ? `At most ${MAX_TRASH_ITEMS} items at a time` : 'Pick for the Trash'}
+  const waiting = showsPrevious(state);
+  return html`<td class="pick"><input type="checkbox" .checked=${live(picked)} aria-label=${`Pick ${name} for the Trash`}
+    ?disabled=${waiting}
+    title=${waiting ? 'Picking waits for the new scan' : full ? `At most ${MAX_TRASH_ITEMS} items at a time` : 'Pick for the Trash'}
     aria-describedby=${full ? 'selection-limit' : ''}
     @change=${() => actions.toggle(item)} /></td>`;
 }
@@ -40,20 +45,27 @@ function rows(state: AppState, actions: Actions, items: Candidate[], table: Tabl
   const total = report ? report.totalBytes : 0;
   const home = homeOf(state);
   const columns = table === 'dirs' ? 6 : 5;
+  const names = distinctNames(items);
+  // Bars compare the rows with each other: the largest row fills its bar.
+  const largest = items.reduce((m, i) => Math.max(m, i.bytes), 0) || 1;
   return items.map((item) => {
     const ex = explain(state, item);
+    const name = names.get(item.path) ?? item.label;
+    const growth = table === 'dirs' ? growthText(state, item.path) : null;
     const open = state.expanded.includes(item.path);
     const detailsId = `details-${table}-${items.indexOf(item)}`;
     const where = table === 'dirs' ? displayPath(home, item.path) : parentDisplay(home, item.path);
     return html`<tr class=${isSelected(state.selection, item.path) ? 'picked' : ''} data-path=${item.path}>
-        ${pickCell(state, actions, item)}
+        ${pickCell(state, actions, item, name)}
         <td class="name"><button type="button" class="row-name" aria-expanded=${open ? 'true' : 'false'} aria-controls=${detailsId}
             @click=${() => actions.toggleDetails(item.path)}>
-            <span class="label">${item.label}</span><span class="where path">${where}</span></button></td>
-        <td class="kind">${kindChip(ex.kind)}</td>
-        <td class="num size">${formatBytes(item.bytes)}</td>
-        ${table === 'dirs' ? html`<td class="num">${formatCount(item.files)}</td>` : ''}
-        <td class="num share"><span class="share-bar" aria-hidden="true"><span style="width:${Math.min(100, (item.bytes / (total || 1)) * 100)}%"></span></span><span class="share-value">${formatShare(item.bytes, total)}</span></td>
+            <span class="label">${name}</span><span class="where path">${where}</span></button></td>
+        <td class="kind">${table === 'files' ? html`<span class="chip file-type">${fileType(item.path)}</span>` : kindChip(ex.kind)}
+          ${spaceTag(state, item)}${growth ? html`<span class="growth" data-testid="growth">${growth}</span>` : ''}</td>
+        <td class="num size">${sizeText(state, item)}</td>
+        ${table === 'dirs' ? html`<td class="num">${item.files === 0 && item.bytes > 0
+          ? html`<span title="Sized in one go; its files were not counted one by one">—</span>` : formatCount(item.files)}</td>` : ''}
+        <td class="num share"><span class="share-bar" aria-hidden="true"><span style="width:${Math.min(100, (item.bytes / largest) * 100)}%"></span></span><span class="share-value">${formatShare(item.bytes, total)}</span></td>
       </tr>
       ${open ? html`<tr class="details-row" id=${detailsId}><td></td><td colspan=${columns - 1}>
         <p><strong>What it is:</strong> ${ex.what}</p><p><strong>If it goes:</strong> ${ex.ifGone}</p>
@@ -65,8 +77,12 @@ export function tablesView(state: AppState, actions: Actions): TemplateResult | 
   const report = state.report;
   if (!report) return '';
   const tab = state.tab;
-  const dirs = sortItems(report.topDirs, state.sortDirs).map((d): Candidate => ({ ...d, nature: 'folder' }));
-  const files = sortItems(report.topFiles, state.sortFiles).map((f): Candidate => ({ ...f, nature: 'file' }));
+  const home = homeOf(state);
+  const filter = state.kindFilter;
+  const shown = (item: Candidate) => !filter || explain(state, item).kind === filter;
+  const dirs = sortItems(report.topDirs, state.sortDirs).map((d): Candidate => ({ ...d, nature: 'folder' })).filter(shown);
+  const files = sortItems(report.topFiles, state.sortFiles).map((f): Candidate => ({ ...f, nature: 'file' }))
+    .filter((f) => !filter || explainBucket(home, f).kind === filter || explain(state, f).kind === filter);
   const sort = tab === 'dirs' ? state.sortDirs : state.sortFiles;
   const tabButton = (id: Table, label: string, count: number) => html`<button type="button" role="tab" id="tab-${id}"
     aria-selected=${tab === id ? 'true' : 'false'} aria-controls="panel-tables" tabindex=${tab === id ? '0' : '-1'}
@@ -77,12 +93,14 @@ export function tablesView(state: AppState, actions: Actions): TemplateResult | 
     <div class="section-head">
       <h2 id="tables-title">Largest items</h2>
       <div role="tablist" aria-label="Which list" class="tabs">
-        ${tabButton('dirs', 'Storage buckets', report.topDirs.length)}${tabButton('files', 'Files', report.topFiles.length)}
+        ${tabButton('dirs', 'Folders', dirs.length)}${tabButton('files', 'Files', files.length)}
       </div>
     </div>
+    ${filter ? html`<p class="filter-note small">Showing only ${KINDS[filter].title.toLowerCase()}.
+      <button type="button" class="link" @click=${() => actions.filterKind(null)}>Show every kind</button></p>` : ''}
     <div id="panel-tables" role="tabpanel" aria-labelledby="tab-${tab}">
       <table class="items" data-testid="table-${tab}">
-        <caption class="visually-hidden">${tab === 'dirs' ? 'Largest storage buckets' : 'Largest files'}, sortable by column</caption>
+        <caption class="visually-hidden">${tab === 'dirs' ? 'Largest folders' : 'Largest files'}, sortable by column</caption>
         <thead><tr>
           <th scope="col" class="pick"><span class="visually-hidden">Pick</span></th>
           ${header(tab, 'label', 'Name', sort, actions)}

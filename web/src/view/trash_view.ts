@@ -1,28 +1,45 @@
 import { html, nothing, type TemplateResult } from 'lit-html';
 import type { AppState } from '../state';
-import type { Actions } from '../app';
+import type { Actions } from '../actions';
 import { MAX_TRASH_ITEMS } from '../config';
 import { selectionBytes } from '../selection';
 import { formatBytes, formatCountOf } from '../format';
 import { displayPath } from '../paths';
 import { homeOf } from '../state';
 import { icons } from './common';
+import { spaceTag } from './inspector';
+import { spaceClass } from '../space';
+import { showsPrevious } from '../state';
+import type { Candidate } from '../selection';
 
 export function trayView(state: AppState, actions: Actions): TemplateResult | typeof nothing {
   if (!state.report) return nothing;
   const sel = state.selection;
+  const waiting = showsPrevious(state);
+  const tag = (c: Candidate) => spaceTag(state, c);
   return html`<section class="tray" aria-label="Picked for the Trash" data-testid="tray">
     <div class="tray-inner">
       <div class="tray-text">
         <p><strong>${sel.length} of ${MAX_TRASH_ITEMS} picked</strong>${sel.length ? html` · ${formatBytes(selectionBytes(sel))}` : ''}</p>
-        <p class="muted small" id="selection-limit" role="status">${state.selectionNote ?? (sel.length
-          ? sel.map((c) => c.label).join(', ')
+        <p class="muted small" id="selection-limit" role="status">${state.selectionNote ?? (waiting
+          ? 'Moving waits for the new scan to finish.'
+          : sel.length ? html`${sel.map((c, i) => html`${i ? ', ' : ''}${c.label} ${tag(c)}`)}`
           : `Pick up to ${MAX_TRASH_ITEMS} items marked as movable. Nothing happens until you confirm.`)}</p>
       </div>
-      <button id="tray-review" class="button primary" type="button" ?disabled=${sel.length === 0 || state.connection !== 'connected'}
+      <button id="tray-review" class="button primary" type="button" ?disabled=${sel.length === 0 || state.connection !== 'connected' || waiting}
         @click=${() => actions.reviewSelection()}>${icons.trash} Review and move to Trash…</button>
     </div>
   </section>`;
+}
+
+/** The two kinds of space in a total, named apart: "14.5 GB rebuilt automatically, 3.2 GB of your files". */
+function split(state: AppState, items: readonly Candidate[]): TemplateResult | string {
+  const home = homeOf(state);
+  const rebuilt = items.filter((i) => spaceClass(home, i) === 'rebuilt');
+  const yours = items.filter((i) => spaceClass(home, i) === 'review');
+  if (!rebuilt.length || !yours.length) return '';
+  return html`<span class="split muted small">${formatBytes(selectionBytes(rebuilt))} rebuilt automatically,
+    ${formatBytes(selectionBytes(yours))} of your files</span>`;
 }
 
 function trapFocus(e: KeyboardEvent, actions: Actions): void {
@@ -54,7 +71,7 @@ export function dialogView(state: AppState, actions: Actions): TemplateResult | 
   if (d.stage === 'done') {
     const movedCount = d.outcomes.filter((o) => o.ok).length;
     body = html`<h2 id="dialog-title">${movedCount === d.outcomes.length ? 'Moved to the Trash' : `${movedCount} of ${d.outcomes.length} moved to the Trash`}</h2>
-      <p id="dialog-desc">${movedCount ? 'The totals and the map now leave out what was moved.' : 'Nothing changed on disk.'}</p>
+      <p id="dialog-desc">${movedCount ? 'The totals and the map now leave out what was moved. The space comes back when you empty the Trash.' : 'Nothing changed on disk.'}</p>
       <ul class="outcomes" data-testid="outcomes">${d.outcomes.map((o) => html`<li class=${o.ok ? 'ok' : 'refused'}>
         ${o.ok ? icons.check : icons.cross}
         <span><span class="label">${o.item.label}</span> <span class="muted">${formatBytes(o.item.bytes)}</span>
@@ -68,10 +85,11 @@ export function dialogView(state: AppState, actions: Actions): TemplateResult | 
       <div class="dialog-actions"><button class="button primary" type="button" data-autofocus @click=${() => actions.closeDialog()}>Close</button></div>`;
   } else {
     body = html`<h2 id="dialog-title">Move ${formatCountOf(d.items.length, 'item')} to the Trash?</h2>
-      <p id="dialog-desc">They go to the Trash, not away for good: until you empty the Trash you can put them back from there.</p>
-      <ul class="confirm-list">${d.items.map((i) => html`<li><span><span class="label">${i.label}</span>
+      <p id="dialog-desc">They go to the Trash, not away for good: until you empty the Trash you can put them back from there,
+        and the space comes back only when you empty it.</p>
+      <ul class="confirm-list">${d.items.map((i) => html`<li><span><span class="label">${i.label} ${spaceTag(state, i)}</span>
         <span class="path small">${displayPath(home, i.path)}</span></span><span class="num">${formatBytes(i.bytes)}</span></li>`)}
-        <li class="total"><span>Together</span><span class="num">${formatBytes(total)}</span></li></ul>
+        <li class="total"><span>Together${split(state, d.items)}</span><span class="num">${formatBytes(total)}</span></li></ul>
       <p class="muted small">The application checks each item again before it moves it, and may refuse one.</p>
       <div class="dialog-actions">
         <button class="button secondary" type="button" data-autofocus ?disabled=${d.stage === 'moving'} @click=${() => actions.closeDialog()}>Keep them</button>
@@ -79,7 +97,7 @@ export function dialogView(state: AppState, actions: Actions): TemplateResult | 
           ${d.stage === 'moving' ? 'Moving…' : html`${icons.trash} Move to Trash`}</button>
       </div>`;
   }
-  return html`<div class="scrim" @click=${(e: Event) => { if (e.target === e.currentTarget) actions.closeDialog(); }}>
+  return html`<div class="scrim" @click=${(e: Event) => { if (e.target === e.currentTarget) actions.dismissDialog(); }}>
     <div class="dialog" role=${d.stage === 'confirm' || d.stage === 'moving' ? 'alertdialog' : 'dialog'} aria-modal="true"
       aria-labelledby="dialog-title" aria-describedby="dialog-desc" aria-busy=${d.stage === 'moving' ? 'true' : 'false'}
       @keydown=${(e: KeyboardEvent) => trapFocus(e, actions)}>${body}</div>

@@ -1,73 +1,226 @@
-import { html, type TemplateResult } from 'lit-html';
+import { html, nothing, type TemplateResult } from 'lit-html';
 import { classMap } from 'lit-html/directives/class-map.js';
 import { styleMap } from 'lit-html/directives/style-map.js';
 import type { AppState } from '../state';
-import type { Actions } from '../app';
-import { layoutTreemap, type Tile } from '../treemap';
+import type { Actions } from '../actions';
+import {
+  canZoom, folderEntries, homeEntries, layoutEntries, MIN_TILE_SIDE, neighbour, tileId, type Direction, type MapEntry, type Tile,
+} from '../treemap';
 import { KINDS, KIND_ORDER, type BucketKind } from '../buckets';
 import { formatBytes, formatFilesOf } from '../format';
-import { homeOf } from '../state';
+import { homeOf, showsPrevious } from '../state';
 import { isSelected } from '../selection';
+import { predictApproval } from '../approval';
+import { displayPath, lastComponent } from '../paths';
+import { fileType, isPartlyCounted } from '../space';
 import { inspectorView } from './inspector';
 
-function tileLabel(tile: Tile): string {
-  const what = tile.rest ? 'Smaller buckets together' : `${tile.item.label}, ${KINDS[tile.kind].title}`;
-  const files = tile.rest ? '' : `, ${formatFilesOf(tile.item)}`;
-  return `${what}, ${formatBytes(tile.item.bytes)}${files}`;
+/** What a tile is, in words: its kind, or a file's own type. */
+function tileKindWords(t: Tile): string {
+  if (t.rest) return KINDS.rest.title;
+  if (t.nature === 'file') return fileType(t.item.path);
+  return KINDS[t.kind].title;
 }
 
-function onKeys(e: KeyboardEvent, tiles: Tile[], actions: Actions): void {
-  const keys: Record<string, number> = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 };
+function sizeWords(home: string, t: Tile): string {
+  const size = formatBytes(t.item.bytes);
+  return t.nature === 'folder' && isPartlyCounted(home, t.item.path) ? `at least ${size}` : size;
+}
+
+/** Starts with the words the tile shows (name, then size), so speech and sight agree. */
+function tileLabel(state: AppState, t: Tile, zoomable: boolean): string {
+  const parts = [t.item.label, sizeWords(homeOf(state), t), tileKindWords(t)];
+  if (t.nature === 'folder') parts.push(formatFilesOf(t.item));
+  if (t.merged) parts.push('each too small to draw');
+  if (zoomable) parts.push('press Enter to see the files inside');
+  if (t.nature && isSelected(state.selection, t.item.path)) parts.push('picked for the Trash');
+  return parts.join(', ');
+}
+
+// Names are drawn only where they fit whole, measured in the tile's own font; a
+// smaller font is tried before the name is left to the tooltip.
+let measurer: CanvasRenderingContext2D | null | undefined;
+let family = '';
+const measured = new Map<string, number>();
+
+function textWidth(text: string, font: string): number {
+  if (measurer === undefined) {
+    measurer = typeof document !== 'undefined' ? document.createElement('canvas').getContext('2d') : null;
+    family = typeof document !== 'undefined' ? getComputedStyle(document.body).fontFamily : '';
+  }
+  if (!measurer) return text.length * 7.5;
+  const key = `${font}\u0000${text}`;
+  let width = measured.get(key);
+  if (width === undefined) {
+    measurer.font = `${font} ${family}`;
+    width = Math.ceil(measurer.measureText(text).width);
+    if (measured.size > 2000) measured.clear();
+    measured.set(key, width);
+  }
+  return width;
+}
+
+interface Fit {
+  compact: boolean;
+  name: boolean;
+  size: boolean;
+}
+
+function fitOf(t: Tile, size: string): Fit {
+  const name = t.item.label;
+  if (t.height >= 22 && textWidth(name, '600 12px') + 16 <= t.width) {
+    return { compact: false, name: true, size: t.height >= 40 && textWidth(size, '400 11.5px') + 16 <= t.width };
+  }
+  if (t.height >= 17 && textWidth(name, '600 10.5px') + 9 <= t.width) {
+    return { compact: true, name: true, size: t.height >= 31 && textWidth(size, '400 10px') + 9 <= t.width };
+  }
+  return { compact: false, name: false, size: false };
+}
+
+function tileContent(t: Tile, fit: Fit, size: string): TemplateResult | typeof nothing {
+  if (!fit.name) return nothing;
+  // The space between the two keeps the visible words apart, as the tile's name says them.
+  return html`<span class="tile-name">${t.item.label}</span> ${fit.size ? html`<span class="tile-size">${size}</span>` : ''}`;
+}
+
+const ARROWS: Record<string, Direction> = { ArrowRight: 'right', ArrowLeft: 'left', ArrowUp: 'up', ArrowDown: 'down' };
+
+function onKeys(e: KeyboardEvent, state: AppState, tiles: Tile[], actions: Actions): void {
   const buttons = Array.from((e.currentTarget as HTMLElement).querySelectorAll<HTMLButtonElement>('button.tile'));
   const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
   let next = -1;
-  if (e.key in keys) next = Math.min(tiles.length - 1, Math.max(0, at + keys[e.key]));
+  if (e.key in ARROWS) next = at < 0 ? 0 : neighbour(tiles, at, ARROWS[e.key]);
   else if (e.key === 'Home') next = 0;
   else if (e.key === 'End') next = tiles.length - 1;
-  else if (e.key === 'Escape') actions.hover(null);
-  if (next < 0) return;
-  e.preventDefault();
-  buttons[next]?.focus();
+  else if ((e.key === 'Backspace' || e.key === 'Escape') && state.zoom !== null) {
+    e.preventDefault();
+    actions.zoom(null);
+    return;
+  } else if (e.key === 'Enter' && at >= 0) {
+    e.preventDefault();
+    activate(state, tiles[at], actions, true);
+    return;
+  }
+  if (e.key in ARROWS || e.key === 'Home' || e.key === 'End') e.preventDefault();
+  if (next >= 0) buttons[next]?.focus();
 }
 
-function legend(tiles: Tile[]): TemplateResult {
+/** A click shows the details, or opens a folder the report lists files in; Enter on a movable item picks it. */
+function activate(state: AppState, t: Tile, actions: Actions, byKeyboard: boolean): void {
+  const report = state.report;
+  const id = tileId(t);
+  if (report && t.nature === 'folder' && state.zoom === null && canZoom(report, id)) {
+    actions.zoom(id);
+    return;
+  }
+  actions.inspect(id);
+  if (byKeyboard && t.nature && predictApproval(homeOf(state), t.item.path, t.nature).approvable) {
+    actions.toggle({ ...t.item, nature: t.nature });
+  }
+}
+
+function legend(entries: MapEntry[], state: AppState, actions: Actions): TemplateResult {
   const sums = new Map<BucketKind, number>();
-  for (const t of tiles) sums.set(t.kind, (sums.get(t.kind) ?? 0) + t.item.bytes);
-  return html`<ul class="legend" aria-label="Colours by kind">
-    ${KIND_ORDER.filter((k) => sums.has(k)).map((k) => html`<li class="kind-${k}" title=${KINDS[k].hint}>
-      <span class="swatch" aria-hidden="true"></span>${KINDS[k].title} <span class="muted">${formatBytes(sums.get(k) ?? 0)}</span></li>`)}
+  for (const e of entries) sums.set(e.kind, (sums.get(e.kind) ?? 0) + e.item.bytes);
+  const filter = state.kindFilter;
+  return html`<ul class="legend" aria-label="Kinds; choose one to show only that kind">
+    ${KIND_ORDER.filter((k) => sums.has(k) && k !== 'rest').map((k) => html`<li>
+      <button type="button" class="legend-item kind-${k} ${filter && filter !== k ? 'dimmed' : ''}" aria-pressed=${filter === k ? 'true' : 'false'}
+        title=${KINDS[k].hint} @click=${() => actions.filterKind(k)}>
+        <span class="swatch" aria-hidden="true"></span>${KINDS[k].title} <span class="legend-size">${formatBytes(sums.get(k) ?? 0)}</span></button></li>`)}
+    ${filter ? html`<li><button type="button" class="legend-item show-all" @click=${() => actions.filterKind(null)}>Show every kind</button></li>` : ''}
   </ul>`;
+}
+
+/** Fills the tooltip from the tile under the pointer; drawn outside lit so pointer moves never re-render the page. */
+function moveTooltip(e: PointerEvent, byId: Map<string, Tile>, state: AppState): void {
+  const box = e.currentTarget as HTMLElement;
+  const tip = box.querySelector<HTMLElement>('.map-tooltip');
+  if (!tip) return;
+  const button = (e.target as Element | null)?.closest?.('button.tile');
+  const tile = button ? byId.get(button.getAttribute('data-path') ?? '\u0000') : undefined;
+  if (!tile) {
+    tip.hidden = true;
+    return;
+  }
+  const home = homeOf(state);
+  const id = tileId(tile);
+  if (tip.dataset.for !== id) {
+    tip.dataset.for = id;
+    const [name, numbers, where] = Array.from(tip.children) as HTMLElement[];
+    name.textContent = tile.item.label;
+    numbers.textContent = `${sizeWords(home, tile)} · ${tileKindWords(tile)}`;
+    where.textContent = tile.merged ? tile.merged.map((i) => i.label).join(', ')
+      : tile.rest ? 'Not listed one by one' : displayPath(home, tile.item.path);
+  }
+  tip.hidden = false;
+  const rect = box.getBoundingClientRect();
+  const x = e.clientX - rect.left;
+  const y = e.clientY - rect.top;
+  const w = tip.offsetWidth;
+  const h = tip.offsetHeight;
+  const left = x + 14 + w > rect.width ? Math.max(0, x - 14 - w) : x + 14;
+  const top = y + 16 + h > rect.height ? Math.max(0, y - 12 - h) : y + 16;
+  tip.style.transform = `translate(${Math.round(left)}px, ${Math.round(top)}px)`;
+}
+
+function hideTooltip(e: Event): void {
+  const tip = (e.currentTarget as HTMLElement).querySelector<HTMLElement>('.map-tooltip');
+  if (tip) tip.hidden = true;
+}
+
+function breadcrumb(state: AppState, actions: Actions): TemplateResult {
+  if (state.zoom === null) {
+    return html`<nav class="crumbs" aria-label="Map location"><ol><li aria-current="location">Home</li></ol></nav>`;
+  }
+  return html`<nav class="crumbs" aria-label="Map location"><ol>
+      <li><button type="button" class="link" @click=${() => actions.zoom(null)}>Home</button></li>
+      <li aria-current="location">${lastComponent(state.zoom)}</li></ol>
+    <button type="button" class="button secondary small back" @click=${() => actions.zoom(null)}
+      aria-keyshortcuts="Backspace">← Back</button></nav>`;
 }
 
 export function treemapView(state: AppState, actions: Actions): TemplateResult | string {
   const report = state.report;
   if (!report) return '';
+  const home = homeOf(state);
   const { width, height } = state.treemapSize;
-  const tiles = layoutTreemap(report, homeOf(state), width, height);
-  const focusPath = tiles.some((t) => (t.rest ? '' : t.item.path) === state.inspected) ? state.inspected : tiles[0] ? (tiles[0].rest ? '' : tiles[0].item.path) : null;
-  return html`<section class="card map-section" aria-labelledby="map-title">
+  const all = homeEntries(report, home);
+  const entries = state.zoom !== null ? folderEntries(report, home, state.zoom)
+    : state.kindFilter ? all.filter((e) => e.kind === state.kindFilter) : all;
+  const tiles = layoutEntries(entries, width, height, MIN_TILE_SIDE);
+  const byId = new Map(tiles.map((t) => [tileId(t), t]));
+  const focusPath = state.inspected !== null && byId.has(state.inspected) ? state.inspected : tiles[0] ? tileId(tiles[0]) : null;
+  const previous = showsPrevious(state);
+  return html`<section class="card map-section ${previous ? 'previous' : ''}" aria-labelledby="map-title">
     <div class="section-head"><h2 id="map-title">Where the space goes</h2>
-      <p class="muted small">Each tile is a storage bucket, sized by bytes and coloured by kind.</p></div>
+      <p class="muted small">${state.zoom !== null ? 'Its largest files, and the rest of the folder as one tile.'
+        : 'Sized by space, coloured by kind. Click a folder such as Downloads to see its largest files.'}</p></div>
+    ${breadcrumb(state, actions)}
     <div class="map-layout">
       <div class="map-column">
-        <div id="treemap-box" class="treemap" role="group" aria-label="Storage map, largest buckets first. Use the arrow keys to move between tiles."
-          @keydown=${(e: KeyboardEvent) => onKeys(e, tiles, actions)} @mouseleave=${() => actions.hover(null)}>
+        <div id="treemap-box" class="treemap" role="group"
+          aria-label=${`Storage map of ${state.zoom !== null ? lastComponent(state.zoom) : 'your home folder'}, largest first. Arrow keys move between neighbouring tiles; Enter opens a folder or picks an item${state.zoom !== null ? '; Backspace goes back' : ''}.`}
+          @keydown=${(e: KeyboardEvent) => onKeys(e, state, tiles, actions)}
+          @pointermove=${(e: PointerEvent) => moveTooltip(e, byId, state)} @pointerleave=${hideTooltip}>
           ${tiles.map((t) => {
-            const path = t.rest ? '' : t.item.path;
-            const big = t.width > 74 && t.height > 40;
-            const small = t.width > 44 && t.height > 20;
-            return html`<button type="button" class=${classMap({ tile: true, [`kind-${t.kind}`]: true, picked: !t.rest && isSelected(state.selection, path), inspected: path === state.inspected })}
+            const id = tileId(t);
+            const zoomable = t.nature === 'folder' && state.zoom === null && canZoom(report, id);
+            const tiny = t.width < 20 || t.height < 20;
+            const size = sizeWords(home, t);
+            const fit = fitOf(t, size);
+            return html`<button type="button" class=${classMap({ tile: true, [`kind-${t.kind}`]: true, tiny, compact: fit.compact, zoomable,
+                picked: t.nature !== null && isSelected(state.selection, id), inspected: id === state.inspected })}
               style=${styleMap({ left: `${t.x}px`, top: `${t.y}px`, width: `${t.width}px`, height: `${t.height}px` })}
-              tabindex=${path === focusPath ? '0' : '-1'} aria-label=${tileLabel(t)} data-path=${path}
-              @focus=${() => actions.inspect(path)} @click=${() => actions.inspect(path)}
-              @mouseenter=${() => actions.hover(path)}>
-              ${small ? html`<span class="tile-name">${t.item.label}</span>` : ''}
-              ${big ? html`<span class="tile-size">${formatBytes(t.item.bytes)}</span>` : ''}
+              tabindex=${id === focusPath ? '0' : '-1'} aria-label=${tileLabel(state, t, zoomable)} data-path=${id}
+              @focus=${() => actions.inspect(id)} @click=${() => activate(state, t, actions, false)}>
+              ${tileContent(t, fit, size)}
             </button>`;
           })}
           ${tiles.length === 0 && width > 0 ? html`<p class="muted treemap-empty">Nothing was counted.</p>` : ''}
+          <div class="map-tooltip" aria-hidden="true" hidden><strong></strong><span></span><span class="path"></span></div>
         </div>
-        ${legend(tiles)}
+        ${legend(all, state, actions)}
       </div>
       ${inspectorView(state, actions)}
     </div>

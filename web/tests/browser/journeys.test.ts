@@ -24,7 +24,7 @@ describe('what the application is and permits', () => {
     for (const permission of ['Desktop Folder', 'Photos and Pictures metadata', 'Movies folder', 'User Library; Full Disk Access may expose more entries']) {
       expect(text, permission).toContain(permission);
     }
-    expect(await page.getByTestId('connection').innerText()).toBe('Connected to the app');
+    expect(await page.getByTestId('connection').innerText()).toBe('Connected to Vardlune Lite');
     await page.close();
   });
 
@@ -71,9 +71,9 @@ describe('scanning', () => {
     const limited = { ...recordedReport, skipped: [...recordedReport.skipped, { path: HOME, reason: 'entry limit reached (500)' }] };
     const page = await openPage(context, script({ report: limited }));
     await page.getByText('Scan limits').click();
-    await page.getByLabel('Most entries to read').fill('500');
+    await page.getByLabel('Most files and folders to read').fill('500');
     await scanToEnd(page);
-    await page.getByTestId('stop-banner').filter({ hasText: 'limit of 500 entries' }).waitFor();
+    await page.getByTestId('stop-banner').filter({ hasText: 'limit of 500 files and folders' }).waitFor();
     const scanCall = (await calls(page)).find((c) => c.command === 'scan_default_locations');
     expect(scanCall?.args).toEqual({ options: { maxEntries: 500, maxDepth: null } });
     expect(await page.getByTestId('total-bytes').innerText()).toBe(formatBytes(recordedReport.totalBytes));
@@ -90,27 +90,49 @@ describe('scanning', () => {
 });
 
 describe('looking', () => {
-  test('hover and keyboard focus on the map show path, size and file count; tables sort', async () => {
+  test('a click and keyboard focus on the map show path, size and file count; hover shows a tooltip; tables sort', async () => {
     const page = await openPage(context, script());
     await scanToEnd(page);
     await page.getByRole('heading', { name: 'Where the space goes' }).evaluate((h) => h.scrollIntoView());
-    await tile(page, 'Downloads').hover();
     const inspector = page.getByTestId('inspector');
+    await tile(page, 'Downloads').hover();
+    const tooltip = page.locator('.map-tooltip');
+    await tooltip.waitFor();
+    expect(await tooltip.innerText()).toMatch(/Downloads[\s\S]*9\.8 GB · Personal folders[\s\S]*~\/Downloads/);
+    expect(await inspector.innerText(), 'hover alone leaves the details as they were').not.toContain(`${HOME}/Downloads`);
+    await tile(page, 'Downloads').click();
     await inspector.getByText(`${HOME}/Downloads`).waitFor();
     expect(await inspector.innerText()).toMatch(/9\.8 GB · 1,287 files/);
+    await page.getByRole('button', { name: '← Back' }).click();
 
     await page.mouse.move(0, 0);
     await page.locator('button.tile[tabindex="0"]').focus();
+    await inspector.getByText(`${HOME}/Downloads`).waitFor();
+    await tile(page, 'Library/Containers/com.docker.docker').focus();
     await inspector.getByText(`${HOME}/Library/Containers/com.docker.docker`).waitFor();
+    // Arrow keys follow the picture: the next tile lies to the right and shares part of the edge.
+    const box = () => page.evaluate(() => {
+      const r = (document.activeElement as HTMLElement).getBoundingClientRect();
+      return { x: r.x, y: r.y, right: r.right, bottom: r.bottom };
+    });
+    const before = await box();
     await page.keyboard.press('ArrowRight');
+    const after = await box();
+    expect(after.x, 'the next tile starts right of the first').toBeGreaterThanOrEqual(before.right - 1);
+    expect(Math.min(before.bottom, after.bottom) - Math.max(before.y, after.y), 'the two share part of an edge').toBeGreaterThan(0);
+    const label = await page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? '');
+    const path = await page.evaluate(() => document.activeElement?.getAttribute('data-path') ?? '');
+    await inspector.getByText(path).waitFor();
+    expect(label).toMatch(/^[^,]+, [\d.]+ (GB|MB), /);
+    await tile(page, 'Movies').focus();
     await inspector.getByText(`${HOME}/Movies`).waitFor();
-    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toMatch(/^Movies, Media libraries, 18\.2 GB, 214 files$/);
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toMatch(/^Movies, 18\.2 GB, Media libraries, 214 files/);
     expect(await inspector.innerText()).toMatch(/Gone for good|gone for good/);
 
     const sizeHeader = page.getByRole('columnheader', { name: /Size/ });
     expect(await sizeHeader.getAttribute('aria-sort')).toBe('descending');
     await sizeHeader.getByRole('button').click();
-    expect(await sizeHeader.getAttribute('aria-sort')).toBe('ascending');
+    await expect.poll(() => sizeHeader.getAttribute('aria-sort')).toBe('ascending');
     const firstRow = page.getByTestId('table-dirs').locator('tbody tr').first();
     expect(await firstRow.getAttribute('data-path')).toBe(`${HOME}/code/ml/.mypy_cache`);
 
@@ -154,7 +176,7 @@ describe('moving to the Trash', () => {
     const text = await dialog.innerText();
     expect(text).toMatch(/go to the Trash, not away for good/);
     expect(text).toMatch(/DerivedData[\s\S]*12\.6 GB[\s\S]*com\.spotify\.client[\s\S]*1\.9 GB[\s\S]*Xcode_15\.4\.xip[\s\S]*3\.2 GB/);
-    expect(await page.evaluate(() => document.activeElement?.textContent?.trim())).toBe('Keep them');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent?.trim())).toBe('Keep them');
     await dialog.getByRole('button', { name: 'Move to Trash', exact: true }).click();
 
     const outcomes = page.getByTestId('outcomes');
@@ -173,7 +195,7 @@ describe('moving to the Trash', () => {
     expect(await page.getByTestId('moved-bytes').innerText()).toBe(formatBytes(15.8e9));
     expect(await tile(page, 'Library/Developer/Xcode/DerivedData').count()).toBe(0);
     expect(await tile(page, 'Library/Caches/com.spotify.client').count()).toBe(1);
-    expect(await tile(page, 'Downloads').getAttribute('aria-label')).toMatch(/6\.6 GB, 1,286 files/);
+    expect(await tile(page, 'Downloads').getAttribute('aria-label')).toMatch(/6\.6 GB, Personal folders, 1,286 files/);
     await tile(page, 'Library/Caches/com.spotify.client').click();
     await page.getByTestId('inspector').getByText(`The application refused to move it: ${refusal}`).waitFor();
     expect(await page.getByTestId('tray').innerText()).toMatch(/0 of 3 picked/);
@@ -198,7 +220,7 @@ describe('outside the application', () => {
   test('without an interface the page says so and offers nothing that would fail', async () => {
     const page = await openPage(context, null);
     await page.getByTestId('no-interface').waitFor();
-    expect(await page.getByTestId('connection').innerText()).toBe('Not in the app');
+    expect(await page.getByTestId('connection').innerText()).toBe('Not in Vardlune Lite');
     expect(await page.getByRole('button', { name: 'Scan home folder' }).isDisabled()).toBe(true);
     expect(await page.getByRole('button', { name: 'Open Full Disk Access settings' }).isDisabled()).toBe(true);
     await page.close();
@@ -206,7 +228,7 @@ describe('outside the application', () => {
 
   test('an interface installed after the page starts is found through the ready event', async () => {
     const page = await openPage(context, script({ installDelayMs: 600 }));
-    await page.getByTestId('connection').filter({ hasText: 'Connected to the app' }).waitFor();
+    await page.getByTestId('connection').filter({ hasText: 'Connected to Vardlune Lite' }).waitFor();
     expect(await page.getByTestId('no-interface').count()).toBe(0);
     await page.close();
   });

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { explainBucket, explainFile, type BucketKind } from '../../src/buckets';
+import { appName, explainBucket, explainFile, type BucketKind } from '../../src/buckets';
 
 const HOME = '/Users/ann';
 const item = (rel: string) => ({ label: rel.split('/').pop() ?? rel, path: rel ? `${HOME}/${rel}` : HOME, bytes: 1, files: 1 });
@@ -84,5 +84,21 @@ describe('explainFile', () => {
     const ex = explainFile(HOME, item('Library/Containers/com.docker.docker/Data/Docker.raw'));
     expect(ex.kind).toBe('appData');
     expect(ex.ifGone).toMatch(/does not move/);
+  });
+});
+
+describe('appName says an app folder as a person knows the app', () => {
+  test.each([
+    ['com.spotify.client', 'Spotify (com.spotify.client)'],
+    ['com.docker.docker', 'Docker (com.docker.docker)'],
+    ['com.openai.codex', 'Codex (com.openai.codex)'],
+    ['com.google.Chrome', 'Chrome (com.google.Chrome)'],
+    ['us.zoom.xos', 'Zoom (us.zoom.xos)'],
+    ['com.apple.dt.Xcode', 'Xcode (com.apple.dt.Xcode)'],
+    ['Google', 'Google'],
+    ['Code', 'Code'],
+    ['node.js', 'node.js'],
+  ])('%s → %s', (folder, name) => {
+    expect(appName(folder)).toBe(name);
   });
 });

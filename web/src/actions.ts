@@ -1,0 +1,30 @@
+import type { Candidate } from './selection';
+import type { SortKey } from './sorting';
+import type { BucketKind } from './buckets';
+
+/**
+ * The actions views may call; each changes state and schedules one render.
+ * Kept apart from the App that implements them, so views never import it.
+ */
+export interface Actions {
+  startScan(): void;
+  /** Scans again with a deeper folder limit than the last scan used. */
+  scanDeeper(): void;
+  cancelScan(): void;
+  openFullDiskAccess(): void;
+  setOption(field: 'maxEntries' | 'maxDepth', value: string): void;
+  toggle(item: Candidate): void;
+  inspect(path: string | null): void;
+  toggleDetails(path: string): void;
+  setTab(tab: 'dirs' | 'files'): void;
+  sort(table: 'dirs' | 'files', key: SortKey): void;
+  /** Shows only one kind in the map and the tables; null shows every kind. */
+  filterKind(kind: BucketKind | null): void;
+  /** Zooms the map into a listed folder; null returns to the whole home. */
+  zoom(path: string | null): void;
+  reviewSelection(): void;
+  confirmMove(): void;
+  closeDialog(): void;
+  /** The scrim was clicked: closes the dialog unless it has only just opened. */
+  dismissDialog(): void;
+}

@@ -1,0 +1,83 @@
+import { existsSync, readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { describe, expect, test } from 'vitest';
+import { CONFIRMATION_TOKEN, DEFAULT_MAX_DEPTH, DEFAULT_MAX_ENTRIES, MAX_TRASH_ITEMS } from '../../src/config';
+import {
+  APPROVED_CACHE_FOLDERS, PERSONAL_FILE_ROOTS, REFUSED_CACHE_PREFIXES, REFUSED_CACHE_SUBSTRINGS, SAFE_CACHE_NAME,
+} from '../../src/approval';
+import { CANCELLED_REASON, ENTRY_LIMIT_PREFIX, ENTRY_LIMIT_SUFFIX } from '../../src/problems';
+
+// The page keeps copies of facts the application compiles in. Each copy is read
+// here against the application's source, so a change on one side fails until the
+// other follows. The sources, relative to the repository root:
+const SOURCES = {
+  token: 'src/config/confirmation_token.h',
+  cacheRules: 'src/cleanup/cache_rules.h',
+  stopReasons: 'src/scan/stop_reasons.h',
+  trashLimit: 'src/cleanup/move_to_trash.h',
+  scanDefaults: 'src/scan/scan_records.h',
+} as const;
+
+const repoRoot = fileURLToPath(new URL('../../../', import.meta.url));
+
+function source(name: keyof typeof SOURCES): string {
+  const path = repoRoot + SOURCES[name];
+  expect(existsSync(path), path).toBe(true);
+  return readFileSync(path, 'utf8');
+}
+
+/** The value of `inline constexpr <type> NAME = <value>;`, as written. */
+function constant(text: string, name: string): string {
+  const match = new RegExp(`constexpr[^=;]*\\b${name}\\s*=\\s*([^;]+);`).exec(text);
+  expect(match, `${name} not found`).not.toBeNull();
+  return (match as RegExpExecArray)[1].trim();
+}
+
+/** Every string literal in a C++ initialiser, in order. */
+function strings(initialiser: string): string[] {
+  return [...initialiser.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => m[1]);
+}
+
+/** The braced initialiser of an array constant `NAME[] = { ... };` or `NAME = { ... };`. */
+function arrayBody(text: string, name: string): string {
+  const match = new RegExp(`\\b${name}(?:\\[\\])?\\s*=\\s*\\{([\\s\\S]*?)\\};`).exec(text);
+  expect(match, `${name} not found`).not.toBeNull();
+  return (match as RegExpExecArray)[1];
+}
+
+const integer = (text: string) => Number(text.replace(/[uUlL']/g, ''));
+
+describe('the page agrees with the application on', () => {
+  test('the confirmation token', () => {
+    expect(strings(constant(source('token'), 'kConfirmationToken'))).toEqual([CONFIRMATION_TOKEN]);
+  });
+
+  test('which files and cache folders may be moved', () => {
+    const text = source('cacheRules');
+    expect(strings(arrayBody(text, 'kPersonalFileRoots'))).toEqual([...PERSONAL_FILE_ROOTS]);
+    expect(strings(arrayBody(text, 'kRefusedCacheNamePrefixes'))).toEqual([...REFUSED_CACHE_PREFIXES]);
+    expect(strings(arrayBody(text, 'kRefusedCacheNameSubstrings'))).toEqual([...REFUSED_CACHE_SUBSTRINGS]);
+    // Rows are `{{"a", "b"}, 2}`; the stand-in for "any safe app cache name" is a named constant there.
+    const rows = [...arrayBody(text, 'kApprovedCacheFolders').matchAll(/\{\{([^}]*)\},\s*(\d+)\}/g)].map((m) =>
+      m[1].split(',').map((name) => name.trim()).map((name) => (name === 'kSafeCacheName' ? SAFE_CACHE_NAME : strings(name)[0])));
+    expect(rows.length).toBeGreaterThan(0);
+    expect(rows).toEqual(APPROVED_CACHE_FOLDERS.map((row) => [...row]));
+  });
+
+  test('the reasons a scan gives for stopping early', () => {
+    const text = source('stopReasons');
+    expect(strings(constant(text, 'kCancelledReason'))).toEqual([CANCELLED_REASON]);
+    expect(strings(constant(text, 'kEntryLimitReasonPrefix'))).toEqual([ENTRY_LIMIT_PREFIX]);
+    expect(strings(constant(text, 'kEntryLimitReasonSuffix'))).toEqual([ENTRY_LIMIT_SUFFIX]);
+  });
+
+  test('the most items one move request may name', () => {
+    expect(integer(constant(source('trashLimit'), 'kMaxTrashPaths'))).toBe(MAX_TRASH_ITEMS);
+  });
+
+  test('the scan limits that apply when the page sends none', () => {
+    const text = source('scanDefaults');
+    expect(integer(constant(text, 'kDefaultMaxEntries'))).toBe(DEFAULT_MAX_ENTRIES);
+    expect(integer(constant(text, 'kDefaultMaxDepth'))).toBe(DEFAULT_MAX_DEPTH);
+  });
+});
