@@ -178,7 +178,7 @@ TEST_F(WindowGuard, ResizingBelowTheMinimumPrintsNothing) {
   // Without a window manager nothing holds the window to its minimum size;
   // several sizes in quick succession, as a dragged border would send them.
   for (int round = 0; round < 3; ++round) {
-    for (const auto [width, height] : {std::pair{1000, 700}, {800, 600}, {300, 200}, {40, 30}, {1160, 900}}) {
+    for (const auto& [width, height] : {std::pair{1000, 700}, {800, 600}, {300, 200}, {40, 30}, {1160, 900}}) {
       ASSERT_TRUE(session_->resize(width, height).has_value()) << width << " x " << height;
       std::this_thread::sleep_for(100ms);
     }
