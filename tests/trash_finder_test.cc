@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "cleanup/move_to_trash.h"
 #include "cleanup/trash_mover.h"
 #include "support/temp_tree.h"
 
@@ -63,6 +64,11 @@ class FinderStub {
   StubPath stubs;
 };
 
+ino_t inode_of(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 class TrashFinderTest : public ::testing::Test {
  protected:
   ApprovedItem approve(const std::string& relative) {
@@ -70,6 +76,10 @@ class TrashFinderTest : public ::testing::Test {
     auto item = approve_trash_path(home.root(), home.path(relative));
     EXPECT_TRUE(item.has_value()) << relative << ": " << item.error();
     return item.value_or(ApprovedItem{});
+  }
+  // The move job's sequence around the Finder route, as a request runs it.
+  std::expected<void, std::string> move(const ApprovedItem& item) {
+    return move_approved_item(home.root(), item, *mover);
   }
 
   TempTree home;
@@ -94,7 +104,7 @@ TEST_F(TrashFinderTest, HandsFinderTheResolvedPathEscaped) {
     FinderStub stub("exit 0");
     const ApprovedItem item = approve("Downloads/" + row.name);
     // The stand-in moves nothing, so success must not be believed.
-    const auto moved = mover->move_to_trash(item);
+    const auto moved = move(item);
     ASSERT_FALSE(moved.has_value()) << row.name;
     EXPECT_EQ(moved.error(), kStillInPlace) << row.name;
     EXPECT_TRUE(fs::exists(item.path)) << row.name;
@@ -129,7 +139,7 @@ TEST_F(TrashFinderTest, ReportsHowTheToolFailed) {
   for (const Row& row : rows) {
     FinderStub stub(row.tail);
     const ApprovedItem item = approve("Desktop/note.txt");
-    const auto moved = mover->move_to_trash(item);
+    const auto moved = move(item);
     ASSERT_FALSE(moved.has_value()) << row.tail;
     EXPECT_EQ(moved.error(), row.error) << row.tail;
     EXPECT_EQ(stub.calls().size(), 1u) << row.tail;
@@ -141,7 +151,7 @@ TEST_F(TrashFinderTest, ReportsAToolThatCannotStart) {
   StubPath empty;
   empty.isolate();
   const ApprovedItem item = approve("Movies/clip.mov");
-  const auto moved = mover->move_to_trash(item);
+  const auto moved = move(item);
   ASSERT_FALSE(moved.has_value());
   EXPECT_EQ(moved.error(),
             "Error during a `trash` operation: Unknown { description: \"No such file or directory (os error "
@@ -154,11 +164,11 @@ TEST_F(TrashFinderTest, SucceedsWhenTheItemLeftItsPlace) {
   FinderStub stub("n=0; while [ -e '" + item.path +
                   "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done; exit 0");
   std::expected<void, std::string> moved;
-  std::thread worker([&] { moved = mover->move_to_trash(item); });
+  std::thread worker([&] { moved = move(item); });
   for (int i = 0; i < 1000 && stub.calls().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  home.dir("FakeTrash");
-  EXPECT_EQ(std::rename(item.path.c_str(), home.path("FakeTrash/setup.dmg").c_str()), 0);
+  home.dir(".Trash");
+  EXPECT_EQ(std::rename(item.path.c_str(), home.path(".Trash/setup 10.32.07.dmg").c_str()), 0);
   worker.join();
   EXPECT_TRUE(moved.has_value()) << moved.error();
 }
@@ -168,15 +178,57 @@ TEST_F(TrashFinderTest, NeverRunsTheToolForAChangedOrUnnameableItem) {
   const ApprovedItem swapped = approve("Downloads/a.dmg");
   home.file("Downloads/b.dmg");
   ASSERT_EQ(std::rename(home.path("Downloads/b.dmg").c_str(), swapped.path.c_str()), 0);
-  EXPECT_EQ(mover->move_to_trash(swapped).error(), kPathNowOtherItem);
+  EXPECT_EQ(move(swapped).error(), kPathNowOtherItem);
 
   // A home folder whose own name is not UTF-8: validation only looks below it.
   home.file("\xff-home/Desktop/x.txt");
   const auto odd = approve_trash_path(home.path("\xff-home"), home.path("\xff-home/Desktop/x.txt"));
   ASSERT_TRUE(odd.has_value()) << odd.error();
-  EXPECT_EQ(mover->move_to_trash(*odd).error(),
+  EXPECT_EQ(move_approved_item(home.path("\xff-home"), *odd, *mover).error(),
             "Error during a `trash` operation: Unknown { description: \"path is not valid UTF-8 text\" }");
   EXPECT_TRUE(stub.calls().empty());
+}
+
+// Finder acts on a path string some time after the check.  Whatever a
+// stand-in does instead of moving the approved item into ~/.Trash is
+// reported as a failure, never as success.
+TEST_F(TrashFinderTest, AStandInThatMovesSomethingElseIsAFailure) {
+  struct Row {
+    std::string name;
+    std::string tail;        // the stand-in's work; $H is the home folder
+    std::string reason;      // the failure's description
+    std::string item_after;  // where the approved item is afterwards, below the home folder
+  };
+  const std::string changed = "path changed during the move: ";
+  const std::vector<Row> rows = {
+      {"moves another file", "mv \"$H/Documents/other.txt\" \"$H/.Trash/\"",
+       "the move reported success but the item is still in place", "Downloads/race/victim.txt"},
+      {"moves the item elsewhere", "mv \"$H/Downloads/race/victim.txt\" \"$H/Documents/\"",
+       changed + "the approved item is not in the Trash", "Documents/victim.txt"},
+      {"moves the folder, then the item",
+       "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && mv \"$H/Downloads/away/victim.txt\" \"$H/.Trash/\"",
+       changed + "its folder is no longer the approved folder; what was moved has been put back",
+       "Downloads/away/victim.txt"},
+      {"follows a folder swapped for a link",
+       "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && ln -s ../Documents/secret \"$H/Downloads/race\" && "
+       "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/\"",
+       "the move reported success but the item is still in place", "Downloads/away/victim.txt"},
+  };
+  for (const Row& row : rows) {
+    TempTree case_home{{"Downloads/race/victim.txt"}, {"Documents/other.txt"}, {"Documents/secret/victim.txt"}};
+    case_home.dir(".Trash");
+    auto item = approve_trash_path(case_home.root(), case_home.path("Downloads/race/victim.txt"));
+    ASSERT_TRUE(item.has_value()) << row.name;
+    const ino_t approved = inode_of(item->path);
+    FinderStub stub("H='" + case_home.root() + "'\n" + row.tail + " || exit 98\nexit 0");
+    const auto moved = move_approved_item(case_home.root(), *item, *mover);
+    ASSERT_FALSE(moved.has_value()) << row.name;
+    EXPECT_EQ(moved.error(),
+              "Error during a `trash` operation: Unknown { description: \"" + row.reason + "\" }")
+        << row.name;
+    EXPECT_EQ(inode_of(case_home.path(row.item_after)), approved) << row.name;
+    EXPECT_EQ(stub.calls().size(), 1u) << row.name;
+  }
 }
 
 }  // namespace

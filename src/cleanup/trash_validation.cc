@@ -44,6 +44,11 @@ std::optional<std::string_view> below_home(std::string_view home, std::string_vi
   return rest.substr(1);
 }
 
+std::string inside_package(std::string_view package) {
+  return "path is inside the package " + std::string(package) +
+         ", which macOS keeps as one item; free cleanup does not move files out of packages";
+}
+
 std::string unavailable(std::string_view prefix, int error_number) {
   return std::string(prefix) + os_error_text(error_number);
 }
@@ -73,6 +78,7 @@ std::expected<ApprovedItem, std::string> approve_trash_path(std::string_view hom
   const bool approved =
       (is_file && is_personal_file_root(names.front())) || (is_dir && is_approved_cache_folder(names));
   if (!approved) return std::unexpected(std::string(kNotApproved));
+  if (const auto package = package_on_the_way(names)) return std::unexpected(inside_package(*package));
   return ApprovedItem{*resolved, st.st_dev, st.st_ino, static_cast<mode_t>(st.st_mode & S_IFMT)};
 }
 
