@@ -12,6 +12,7 @@
 
 #include "cleanup/move_to_trash.h"
 #include "cleanup/trash_mover.h"
+#include "support/file_facts.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -20,18 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing::StubPath;
 using testing::TempTree;
+using testing::read_file;
+using testing::inode_of;
 
 constexpr const char* kStillInPlace =
     "Error during a `trash` operation: Unknown { description: \"the move reported success but the item is "
     "still "
     "in place\" }";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // A stand-in `osascript` that records each call's arguments byte for byte
 // (one file per argument in a fresh folder per call), then runs `tail`.  It
@@ -63,11 +59,6 @@ class FinderStub {
   TempTree records;
   StubPath stubs;
 };
-
-ino_t inode_of(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 class TrashFinderTest : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@
 
 #include "cleanup/move_to_trash.h"
 #include "cleanup/trash_mover.h"
+#include "support/file_facts.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -24,22 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::TempTree;
+using testing::read_file;
+using testing::inode_of;
 
 constexpr const char* kVanishedAtTheRename =
     "Error during a `trash` operation: Os { code: 2, description: \"could not move the item into the Trash: No "
     "such file or directory (os error 2)\" }";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-ino_t inode_of(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 // Names in <trash>/files whose .trashinfo records `original` as their old path.
 std::vector<std::string> trashed_from(const std::string& trash, const std::string& original) {

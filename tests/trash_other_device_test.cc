@@ -21,6 +21,7 @@
 #include "cleanup/move_to_trash.h"
 #include "cleanup/trash_mover.h"
 #include "platform/process.h"
+#include "support/file_facts.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -29,21 +30,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::TempTree;
+using testing::read_file;
+using testing::inode_of;
 
 // Set only in the child: the temp folder it works in.
 constexpr const char* kInsideVariable = "VARDLUNE_TEST_NAMESPACE_ROOT";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-ino_t inode_of(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 TEST(TrashOtherDevice, MovesWithinItsOwnVolume) {
   // No shell: unshare runs this program again, which runs only the test below.
@@ -57,15 +48,17 @@ TEST(TrashOtherDevice, MovesWithinItsOwnVolume) {
   TempTree root;
   ScopedEnv inside(kInsideVariable, root.root());
   const auto child =
-      run_captured("unshare", {"-rm", self, "--gtest_filter=TrashOtherDeviceInNamespace.*", "--gtest_color=no"});
+      run_captured("unshare", {"-rm", self, "--gtest_filter=TrashOtherDeviceInNamespace.*",
+                                           "--gtest_also_run_disabled_tests", "--gtest_color=no"});
   ASSERT_TRUE(child.has_value()) << child.error().text();
   EXPECT_TRUE(child->status.success()) << child->out << child->err;
   EXPECT_NE(child->out.find("[  PASSED  ] 1 test."), std::string::npos) << child->out << child->err;
 }
 
-TEST(TrashOtherDeviceInNamespace, TopDirectoryTrashOrNothing) {
+// Disabled in ordinary runs: only the child started above runs it.
+TEST(TrashOtherDeviceInNamespace, DISABLED_TopDirectoryTrashOrNothing) {
   const char* root_text = std::getenv(kInsideVariable);
-  if (root_text == nullptr) GTEST_SKIP() << "runs only inside the namespace of MovesWithinItsOwnVolume";
+  if (root_text == nullptr) GTEST_SKIP() << "runs only inside the namespace of TrashOtherDevice.MovesWithinItsOwnVolume";
   const std::string root = root_text;
   const std::string home = root + "/home";
   const std::string uid = std::to_string(::getuid());

@@ -23,8 +23,10 @@
 #include <string>
 #include <thread>
 
+#include "base/unique_fd.h"
 #include "cleanup/move_to_trash.h"
 #include "cleanup/trash_mover.h"
+#include "support/file_facts.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -33,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::TempTree;
+using testing::inode_of;
 
 enum class Trigger { Inotify, Blind };
 
@@ -43,11 +46,6 @@ struct Tally {
   int unapproved_moved = 0;    // the secret file left its place
   int success_not_moved = 0;   // a success reply while the approved item is not in the Trash
 };
-
-ino_t inode_of(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 int attempts_per_mode() {
   const char* text = std::getenv("VARDLUNE_RACE_ATTEMPTS");

@@ -17,24 +17,7 @@
 namespace vardlune_lite {
 namespace {
 
-constexpr std::string_view kPathUnavailable = "path is not available: ";
 constexpr std::string_view kPathChanged = "path changed during the move: ";
-
-// The recheck right before the hand-over, through the folder that stays held
-// until the move is confirmed.
-std::expected<HeldParent, std::string> hold_and_recheck(const ApprovedItem& item) {
-  auto parent = hold_parent_folder(item.path);
-  if (!parent) {
-    if (parent.error() == ELOOP || parent.error() == ENOTDIR) return std::unexpected(std::string(kPathNowLinked));
-    return std::unexpected(std::string(kPathUnavailable) + os_error_text(parent.error()));
-  }
-  struct stat st {};
-  if (::fstatat(parent->folder.get(), parent->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return std::unexpected(std::string(kPathUnavailable) + os_error_text(errno));
-  }
-  if (!is_same_item(item, st)) return std::unexpected(std::string(kPathNowOtherItem));
-  return std::move(*parent);
-}
 
 // Why the move cannot be confirmed, or nothing when the approved item is in
 // the Trash where the mover says and its folder is still the approved one.
@@ -100,7 +83,7 @@ std::optional<std::string> check_trash_request(std::string_view confirmation, st
 
 std::expected<void, std::string> move_approved_item(std::string_view home, const ApprovedItem& item,
                                                     TrashMover& mover) {
-  auto parent = hold_and_recheck(item);
+  auto parent = recheck_approved_item(item);
   if (!parent) return std::unexpected(std::move(parent.error()));
   auto landing = mover.move_to_trash(TrashHandOver{item, parent->folder.get(), parent->leaf, home});
   if (!landing) return std::unexpected(std::move(landing.error()));

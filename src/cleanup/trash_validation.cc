@@ -1,6 +1,7 @@
 #include "cleanup/trash_validation.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -88,14 +89,18 @@ std::expected<std::string, std::string> validate_trash_path(std::string_view hom
   return std::move(item->path);
 }
 
-std::expected<void, std::string> recheck_approved_item(const ApprovedItem& item) {
-  const auto again = resolve(item.path);
-  if (!again) return std::unexpected(unavailable(kPathUnavailable, again.error()));
-  if (*again != item.path) return std::unexpected(std::string(kPathNowLinked));
+std::expected<HeldParent, std::string> recheck_approved_item(const ApprovedItem& item) {
+  auto parent = hold_parent_folder(item.path);
+  if (!parent) {
+    if (parent.error() == ELOOP || parent.error() == ENOTDIR) return std::unexpected(std::string(kPathNowLinked));
+    return std::unexpected(unavailable(kPathUnavailable, parent.error()));
+  }
   struct stat st {};
-  if (::lstat(item.path.c_str(), &st) != 0) return std::unexpected(unavailable(kPathUnavailable, errno));
+  if (::fstatat(parent->folder.get(), parent->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::unexpected(unavailable(kPathUnavailable, errno));
+  }
   if (!is_same_item(item, st)) return std::unexpected(std::string(kPathNowOtherItem));
-  return {};
+  return std::move(*parent);
 }
 
 bool is_same_item(const ApprovedItem& item, const struct stat& now) {
