@@ -29,8 +29,8 @@ std::optional<std::string> unconfirmed(const ApprovedItem& item, const HeldParen
   struct stat st {};
   if (::fstatat(parent.folder.get(), parent.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (is_same_item(item, st)) return "the move reported success but the item is still in place";
-  } else if (errno != ENOENT) {
-    return "the move reported success but its outcome cannot be confirmed: " + os_error_text(errno);
+  } else if (const int error = errno; error != ENOENT) {
+    return "the move reported success but its outcome cannot be confirmed: " + os_error_text(error);
   }
   if (landing.name.empty() || !landing.folder ||
       ::fstatat(landing.folder.get(), landing.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -51,7 +51,8 @@ std::string put_back(const HeldParent& parent, const TrashLanding& landing, std:
   if (landing.name.empty() || !landing.folder) return reason;
   if (rename_no_replace(landing.folder.get(), landing.name.c_str(), parent.folder.get(), parent.leaf.c_str()) !=
       0) {
-    return reason + "; what was moved stays in the Trash: " + os_error_text(errno);
+    const int error = errno;
+    return reason + "; what was moved stays in the Trash: " + os_error_text(error);
   }
   if (landing.record_folder && !landing.record_name.empty()) {
     ::unlinkat(landing.record_folder.get(), landing.record_name.c_str(), 0);

@@ -3,7 +3,6 @@
 // than the item that was checked; the move job finds that out afterwards,
 // from the item's held folder and from where this mover finds the item.
 #include <dirent.h>
-#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
