@@ -41,6 +41,7 @@ constexpr std::string_view kRefusals[] = {
     "home directory is not available: ",
     "path is outside the current user's home directory",
     "free cleanup only supports approved personal files and regenerable cache folders",
+    "path is inside the package ",
 };
 
 struct Fixture {
@@ -57,7 +58,8 @@ const Fixture& fixture() {
     for (const char* file :
          {"home/Desktop/note.txt", "home/Desktop/sub/deep.txt", "home/Downloads/setup.dmg",
           "home/Downloads/folder/inner.txt", "home/Movies/clip.mov", "home/Documents/report.pdf",
-          "home/Library/Caches/file.txt", "home/Downloads/\xff.bin", "outside/secret.txt"}) {
+          "home/Library/Caches/file.txt", "home/Downloads/\xff.bin", "outside/secret.txt",
+          "home/Downloads/Tool.app/Contents/MacOS/tool", "home/Movies/Trip.FCPBundle/render.mov"}) {
       t.file(file);
     }
     for (const char* dir :

@@ -1,6 +1,8 @@
 #include "cleanup/move_to_trash.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,15 +28,17 @@ constexpr const char* kMissing = "path is not available: No such file or directo
 class FakeMover : public TrashMover {
  public:
   FakeMover(std::string bin, std::string refuse = "") : bin_(std::move(bin)), refuse_(std::move(refuse)) {}
-  std::expected<void, std::string> move_to_trash(const ApprovedItem& item) override {
-    handed.push_back(item.path);
-    const std::string name = fs::path(item.path).filename();
-    if (name == refuse_) return std::unexpected(std::string("Error during a `trash` operation: refused"));
-    if (std::rename(item.path.c_str(), (bin_ + "/" + std::to_string(handed.size()) + "-" + name).c_str()) !=
-        0) {
+  std::expected<TrashLanding, std::string> move_to_trash(const TrashHandOver& hand_over) override {
+    handed.push_back(hand_over.item.path);
+    const std::string leaf(hand_over.leaf);
+    if (leaf == refuse_) return std::unexpected(std::string("Error during a `trash` operation: refused"));
+    TrashLanding landing;
+    landing.folder = UniqueFd(::open(bin_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    landing.name = std::to_string(handed.size()) + "-" + leaf;
+    if (::renameat(hand_over.parent, leaf.c_str(), landing.folder.get(), landing.name.c_str()) != 0) {
       return std::unexpected(std::string("rename failed"));
     }
-    return {};
+    return landing;
   }
   std::vector<std::string> handed;
 

@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "cleanup/move_to_trash.h"
 #include "cleanup/trash_mover.h"
+#include "support/file_facts.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -19,18 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing::StubPath;
 using testing::TempTree;
+using testing::read_file;
+using testing::inode_of;
 
 constexpr const char* kStillInPlace =
     "Error during a `trash` operation: Unknown { description: \"the move reported success but the item is "
     "still "
     "in place\" }";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // A stand-in `osascript` that records each call's arguments byte for byte
 // (one file per argument in a fresh folder per call), then runs `tail`.  It
@@ -71,6 +68,10 @@ class TrashFinderTest : public ::testing::Test {
     EXPECT_TRUE(item.has_value()) << relative << ": " << item.error();
     return item.value_or(ApprovedItem{});
   }
+  // The move job's sequence around the Finder route, as a request runs it.
+  std::expected<void, std::string> move(const ApprovedItem& item) {
+    return move_approved_item(home.root(), item, *mover);
+  }
 
   TempTree home;
   std::unique_ptr<TrashMover> mover = make_finder_trash_mover();
@@ -94,7 +95,7 @@ TEST_F(TrashFinderTest, HandsFinderTheResolvedPathEscaped) {
     FinderStub stub("exit 0");
     const ApprovedItem item = approve("Downloads/" + row.name);
     // The stand-in moves nothing, so success must not be believed.
-    const auto moved = mover->move_to_trash(item);
+    const auto moved = move(item);
     ASSERT_FALSE(moved.has_value()) << row.name;
     EXPECT_EQ(moved.error(), kStillInPlace) << row.name;
     EXPECT_TRUE(fs::exists(item.path)) << row.name;
@@ -129,7 +130,7 @@ TEST_F(TrashFinderTest, ReportsHowTheToolFailed) {
   for (const Row& row : rows) {
     FinderStub stub(row.tail);
     const ApprovedItem item = approve("Desktop/note.txt");
-    const auto moved = mover->move_to_trash(item);
+    const auto moved = move(item);
     ASSERT_FALSE(moved.has_value()) << row.tail;
     EXPECT_EQ(moved.error(), row.error) << row.tail;
     EXPECT_EQ(stub.calls().size(), 1u) << row.tail;
@@ -141,7 +142,7 @@ TEST_F(TrashFinderTest, ReportsAToolThatCannotStart) {
   StubPath empty;
   empty.isolate();
   const ApprovedItem item = approve("Movies/clip.mov");
-  const auto moved = mover->move_to_trash(item);
+  const auto moved = move(item);
   ASSERT_FALSE(moved.has_value());
   EXPECT_EQ(moved.error(),
             "Error during a `trash` operation: Unknown { description: \"No such file or directory (os error "
@@ -154,11 +155,11 @@ TEST_F(TrashFinderTest, SucceedsWhenTheItemLeftItsPlace) {
   FinderStub stub("n=0; while [ -e '" + item.path +
                   "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done; exit 0");
   std::expected<void, std::string> moved;
-  std::thread worker([&] { moved = mover->move_to_trash(item); });
+  std::thread worker([&] { moved = move(item); });
   for (int i = 0; i < 1000 && stub.calls().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  home.dir("FakeTrash");
-  EXPECT_EQ(std::rename(item.path.c_str(), home.path("FakeTrash/setup.dmg").c_str()), 0);
+  home.dir(".Trash");
+  EXPECT_EQ(std::rename(item.path.c_str(), home.path(".Trash/setup 10.32.07.dmg").c_str()), 0);
   worker.join();
   EXPECT_TRUE(moved.has_value()) << moved.error();
 }
@@ -168,15 +169,57 @@ TEST_F(TrashFinderTest, NeverRunsTheToolForAChangedOrUnnameableItem) {
   const ApprovedItem swapped = approve("Downloads/a.dmg");
   home.file("Downloads/b.dmg");
   ASSERT_EQ(std::rename(home.path("Downloads/b.dmg").c_str(), swapped.path.c_str()), 0);
-  EXPECT_EQ(mover->move_to_trash(swapped).error(), kPathNowOtherItem);
+  EXPECT_EQ(move(swapped).error(), kPathNowOtherItem);
 
   // A home folder whose own name is not UTF-8: validation only looks below it.
   home.file("\xff-home/Desktop/x.txt");
   const auto odd = approve_trash_path(home.path("\xff-home"), home.path("\xff-home/Desktop/x.txt"));
   ASSERT_TRUE(odd.has_value()) << odd.error();
-  EXPECT_EQ(mover->move_to_trash(*odd).error(),
+  EXPECT_EQ(move_approved_item(home.path("\xff-home"), *odd, *mover).error(),
             "Error during a `trash` operation: Unknown { description: \"path is not valid UTF-8 text\" }");
   EXPECT_TRUE(stub.calls().empty());
+}
+
+// Finder acts on a path string some time after the check.  Whatever a
+// stand-in does instead of moving the approved item into ~/.Trash is
+// reported as a failure, never as success.
+TEST_F(TrashFinderTest, AStandInThatMovesSomethingElseIsAFailure) {
+  struct Row {
+    std::string name;
+    std::string tail;        // the stand-in's work; $H is the home folder
+    std::string reason;      // the failure's description
+    std::string item_after;  // where the approved item is afterwards, below the home folder
+  };
+  const std::string changed = "path changed during the move: ";
+  const std::vector<Row> rows = {
+      {"moves another file", "mv \"$H/Documents/other.txt\" \"$H/.Trash/\"",
+       "the move reported success but the item is still in place", "Downloads/race/victim.txt"},
+      {"moves the item elsewhere", "mv \"$H/Downloads/race/victim.txt\" \"$H/Documents/\"",
+       changed + "the approved item is not in the Trash", "Documents/victim.txt"},
+      {"moves the folder, then the item",
+       "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && mv \"$H/Downloads/away/victim.txt\" \"$H/.Trash/\"",
+       changed + "its folder is no longer the approved folder; what was moved has been put back",
+       "Downloads/away/victim.txt"},
+      {"follows a folder swapped for a link",
+       "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && ln -s ../Documents/secret \"$H/Downloads/race\" && "
+       "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/\"",
+       "the move reported success but the item is still in place", "Downloads/away/victim.txt"},
+  };
+  for (const Row& row : rows) {
+    TempTree case_home{{"Downloads/race/victim.txt"}, {"Documents/other.txt"}, {"Documents/secret/victim.txt"}};
+    case_home.dir(".Trash");
+    auto item = approve_trash_path(case_home.root(), case_home.path("Downloads/race/victim.txt"));
+    ASSERT_TRUE(item.has_value()) << row.name;
+    const ino_t approved = inode_of(item->path);
+    FinderStub stub("H='" + case_home.root() + "'\n" + row.tail + " || exit 98\nexit 0");
+    const auto moved = move_approved_item(case_home.root(), *item, *mover);
+    ASSERT_FALSE(moved.has_value()) << row.name;
+    EXPECT_EQ(moved.error(),
+              "Error during a `trash` operation: Unknown { description: \"" + row.reason + "\" }")
+        << row.name;
+    EXPECT_EQ(inode_of(case_home.path(row.item_after)), approved) << row.name;
+    EXPECT_EQ(stub.calls().size(), 1u) << row.name;
+  }
 }
 
 }  // namespace

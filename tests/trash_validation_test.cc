@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cleanup/cache_rules.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -229,6 +231,48 @@ TEST_F(TrashValidationTest, RecheckRefusesAnItemThatChangedAfterApproval) {
   const ApprovedItem vanished = *approve_trash_path(home(), home() + "/Movies/clip.mov");
   ASSERT_EQ(std::rename(vanished.path.c_str(), tree.path("outside/clip.mov").c_str()), 0);
   EXPECT_EQ(recheck_approved_item(vanished).error(), kMissing);
+}
+
+// macOS shows a package as one file; what lies inside one is part of it.
+TEST_F(TrashValidationTest, RefusesItemsInsidePackagesButNotBesideThem) {
+  const auto inside = [](const std::string& package) {
+    return "path is inside the package " + package +
+           ", which macOS keeps as one item; free cleanup does not move files out of packages";
+  };
+  struct PackageRow {
+    std::string path;  // below the home folder; a file is created there
+    std::optional<std::string> package;  // the package named in the refusal; nothing: approved
+  };
+  std::vector<PackageRow> rows = {
+      {"Movies/Trip.fcpbundle/Render Files/render-01.mov", "Trip.fcpbundle"},
+      {"Movies/Family.photoslibrary/originals/0/IMG_1.heic", "Family.photoslibrary"},
+      {"Downloads/Disk.sparsebundle/bands/0", "Disk.sparsebundle"},
+      {"Desktop/Notes.RTFD/TXT.rtf", "Notes.RTFD"},
+      {"Downloads/Tool.app/Contents/MacOS/tool", "Tool.app"},
+      {"Downloads/Outer.app/Contents/Frameworks/Inner.framework/Inner", "Outer.app"},
+      {"Desktop/sub/Report.pages/Data/image.png", "Report.pages"},
+      {"Movies/Trip.fcpbundle.mov", std::nullopt},  // a loose file beside the package
+      {"Movies/Trip.fcpbundle-notes/list.txt", std::nullopt},
+      {"Downloads/.app/hidden.txt", std::nullopt},  // a hidden folder, not a package
+      {"Downloads/Tool.app.zip", std::nullopt},
+  };
+  for (std::string_view extension : kPackageExtensions) {
+    rows.push_back({"Downloads/X" + std::string(extension) + "/inner.bin", "X" + std::string(extension)});
+  }
+  for (const PackageRow& row : rows) {
+    tree.file("ann/" + row.path);
+    const auto result = validate_trash_path(home(), home() + "/" + row.path);
+    if (row.package) {
+      EXPECT_EQ(result.error(), inside(*row.package)) << row.path;
+    } else {
+      EXPECT_EQ(result.value_or(""), home() + "/" + row.path) << row.path;
+    }
+  }
+  // The rules' own refusals keep their messages for paths through a package.
+  tree.file("ann/Documents/Old.app/Contents/x");
+  EXPECT_EQ(validate_trash_path(home(), home() + "/Documents/Old.app/Contents/x").error(), kFree);
+  tree.dir("ann/Downloads/Tool.app/Contents/Resources");
+  EXPECT_EQ(validate_trash_path(home(), home() + "/Downloads/Tool.app/Contents/Resources").error(), kFree);
 }
 
 TEST(SafeUserCacheName, IgnoresAsciiCaseOnlyAndKnowsPrefixesFromSubstrings) {

@@ -49,6 +49,18 @@ bool is_personal_file_root(std::string_view name) {
   return std::ranges::find(kPersonalFileRoots, name) != kPersonalFileRoots.end();
 }
 
+std::optional<std::string_view> package_on_the_way(std::span<const std::string> names) {
+  if (names.empty()) return std::nullopt;
+  for (const std::string& name : names.first(names.size() - 1)) {
+    const std::string lower = ascii_lower(name);
+    for (std::string_view extension : kPackageExtensions) {
+      // A folder named only ".app" is a hidden folder, not a package.
+      if (lower.size() > extension.size() && lower.ends_with(extension)) return name;
+    }
+  }
+  return std::nullopt;
+}
+
 bool is_approved_cache_folder(std::span<const std::string> names) {
   return std::ranges::any_of(kApprovedCacheFolders,
                              [&](const CacheFolderRow& row) { return row_matches(row, names); });

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,7 +48,26 @@ inline constexpr std::string_view kRefusedCacheNameSubstrings[] = {
     "keychain", "account", "icloud",  "callhistory", "photos",
 };
 
+// Folder name endings of macOS packages: an app, a library of Photos, iMovie,
+// Final Cut, Logic, GarageBand, Music or TV, a disk image, a document saved
+// as a folder, a plug-in or an archive.  macOS shows each as one file, so an
+// item inside one is part of something larger and is never moved on its own.
+// Compared with ASCII case ignored, as macOS does.
+inline constexpr std::string_view kPackageExtensions[] = {
+    ".app",         ".photoslibrary", ".photolibrary", ".migratedphotolibrary",
+    ".aplibrary",   ".imovielibrary", ".theater",      ".fcpbundle",
+    ".fcpxbundle",  ".logicx",        ".band",         ".musiclibrary",
+    ".tvlibrary",   ".sparsebundle",  ".dvdmedia",     ".rtfd",
+    ".pages",       ".numbers",       ".key",          ".bundle",
+    ".framework",   ".plugin",        ".xcarchive",    ".playground",
+};
+
 bool is_personal_file_root(std::string_view name);
+
+// The first folder among `names` (components below the home folder; the
+// last one, the item itself, is not a folder on the way) whose name is a
+// package's, or nothing.
+std::optional<std::string_view> package_on_the_way(std::span<const std::string> names);
 
 // True when `names` (components below the home folder) equals one row of
 // kApprovedCacheFolders exactly.

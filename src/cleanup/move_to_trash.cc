@@ -1,11 +1,66 @@
 #include "cleanup/move_to_trash.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
+#include "cleanup/held_folder.h"
+#include "cleanup/trash_failure.h"
 #include "config/confirmation_token.h"
+#include "platform/os_error.h"
+#include "platform/trash_folder_ops.h"
 #include "scan/locations.h"
 
 namespace vardlune_lite {
+namespace {
+
+constexpr std::string_view kPathChanged = "path changed during the move: ";
+
+// Why the move cannot be confirmed, or nothing when the approved item is in
+// the Trash where the mover says and its folder is still the approved one.
+// Besides a mover's fault, this catches what the held folder cannot prevent:
+// the item's name swapped inside that folder, or a tool that acted on the
+// path string after a folder on the way changed.
+std::optional<std::string> unconfirmed(const ApprovedItem& item, const HeldParent& parent,
+                                       const TrashLanding& landing) {
+  struct stat st {};
+  if (::fstatat(parent.folder.get(), parent.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (is_same_item(item, st)) return "the move reported success but the item is still in place";
+  } else if (const int error = errno; error != ENOENT) {
+    return "the move reported success but its outcome cannot be confirmed: " + os_error_text(error);
+  }
+  if (landing.name.empty() || !landing.folder ||
+      ::fstatat(landing.folder.get(), landing.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !is_same_item(item, st)) {
+    return std::string(kPathChanged) + "the approved item is not in the Trash";
+  }
+  const auto folder_now = held_folder_path(parent.folder.get());
+  if (!folder_now || *folder_now != parent_path_of(item.path)) {
+    return std::string(kPathChanged) + "its folder is no longer the approved folder";
+  }
+  return std::nullopt;
+}
+
+// Puts back whatever the mover moved, so that a failed move leaves the disk
+// as it was; the record goes only when its item is back, so nothing is ever
+// left in the Trash without the way back.
+std::string put_back(const HeldParent& parent, const TrashLanding& landing, std::string reason) {
+  if (landing.name.empty() || !landing.folder) return reason;
+  if (rename_no_replace(landing.folder.get(), landing.name.c_str(), parent.folder.get(), parent.leaf.c_str()) !=
+      0) {
+    const int error = errno;
+    return reason + "; what was moved stays in the Trash: " + os_error_text(error);
+  }
+  if (landing.record_folder && !landing.record_name.empty()) {
+    ::unlinkat(landing.record_folder.get(), landing.record_name.c_str(), 0);
+  }
+  return reason + "; what was moved has been put back";
+}
+
+}  // namespace
 
 std::string to_json(const std::vector<TrashResult>& results) {
   // ordered_json keeps the keys in the order the page expects: path, ok, error.
@@ -27,6 +82,18 @@ std::optional<std::string> check_trash_request(std::string_view confirmation, st
   return std::nullopt;
 }
 
+std::expected<void, std::string> move_approved_item(std::string_view home, const ApprovedItem& item,
+                                                    TrashMover& mover) {
+  auto parent = recheck_approved_item(item);
+  if (!parent) return std::unexpected(std::move(parent.error()));
+  auto landing = mover.move_to_trash(TrashHandOver{item, parent->folder.get(), parent->leaf, home});
+  if (!landing) return std::unexpected(std::move(landing.error()));
+  if (auto reason = unconfirmed(item, *parent, *landing)) {
+    return std::unexpected(trash_failure_unknown(put_back(*parent, *landing, std::move(*reason))));
+  }
+  return {};
+}
+
 std::expected<std::vector<TrashResult>, std::string> move_paths_job(const std::optional<std::string>& home,
                                                                     const std::vector<std::string>& paths,
                                                                     TrashMover& mover) {
@@ -40,7 +107,7 @@ std::expected<std::vector<TrashResult>, std::string> move_paths_job(const std::o
     const auto item = approve_trash_path(*home, path);
     if (!item) {
       result.error = item.error();
-    } else if (auto moved = mover.move_to_trash(*item); !moved) {
+    } else if (auto moved = move_approved_item(*home, *item, mover); !moved) {
       result.error = std::move(moved.error());
     }
     results.push_back(std::move(result));

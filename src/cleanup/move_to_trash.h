@@ -28,6 +28,15 @@ std::string to_json(const std::vector<TrashResult>& results);
 // the count.  Returns the failure message, or nothing when the call may go on.
 std::optional<std::string> check_trash_request(std::string_view confirmation, std::size_t path_count);
 
+// One approved item, end to end: holds its folder, checks the item through
+// it, hands it to `mover`, then confirms that the approved item (same device,
+// inode and type) is in the Trash and that its folder is still the approved
+// one.  When the confirmation fails, whatever the mover moved is put back
+// and the failure is returned; success means the approved item is in the
+// Trash.  The failure is the text for the TrashResult's `error`.
+std::expected<void, std::string> move_approved_item(std::string_view home, const ApprovedItem& item,
+                                                    TrashMover& mover);
+
 // The job: one result per path, in request order, or a message for the whole
 // call ("could not find home directory").
 std::expected<std::vector<TrashResult>, std::string> move_paths_job(const std::vector<std::string>& paths,

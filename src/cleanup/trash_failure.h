@@ -7,11 +7,8 @@
 // characters escaped, so the text stays one line.
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
-
-#include "cleanup/trash_validation.h"
 
 namespace vardlune_lite {
 
@@ -24,13 +21,7 @@ std::string quoted_description(std::string_view text);
 std::string trash_failure_os(int code, std::string_view description);
 // A tool ended by a signal or not started, or any failure without a code.
 std::string trash_failure_unknown(std::string_view description);
-// A library failure that carries its own error domain and code.
-std::string trash_failure_library(std::string_view kind, std::string_view domain, int code,
-                                  std::string_view description);
-
-// After a move reported success: fails unless the item's path no longer
-// names the approved device and inode, so a tool that claims success
-// without moving anything is never reported as having moved it.
-std::expected<void, std::string> check_moved_away(const ApprovedItem& item);
+// A system call that failed with `error_number` while doing `what`.
+std::string trash_failure_system(std::string_view what, int error_number);
 
 }  // namespace vardlune_lite

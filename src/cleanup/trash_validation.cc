@@ -1,6 +1,7 @@
 #include "cleanup/trash_validation.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -44,6 +45,11 @@ std::optional<std::string_view> below_home(std::string_view home, std::string_vi
   return rest.substr(1);
 }
 
+std::string inside_package(std::string_view package) {
+  return "path is inside the package " + std::string(package) +
+         ", which macOS keeps as one item; free cleanup does not move files out of packages";
+}
+
 std::string unavailable(std::string_view prefix, int error_number) {
   return std::string(prefix) + os_error_text(error_number);
 }
@@ -73,6 +79,7 @@ std::expected<ApprovedItem, std::string> approve_trash_path(std::string_view hom
   const bool approved =
       (is_file && is_personal_file_root(names.front())) || (is_dir && is_approved_cache_folder(names));
   if (!approved) return std::unexpected(std::string(kNotApproved));
+  if (const auto package = package_on_the_way(names)) return std::unexpected(inside_package(*package));
   return ApprovedItem{*resolved, st.st_dev, st.st_ino, static_cast<mode_t>(st.st_mode & S_IFMT)};
 }
 
@@ -82,14 +89,18 @@ std::expected<std::string, std::string> validate_trash_path(std::string_view hom
   return std::move(item->path);
 }
 
-std::expected<void, std::string> recheck_approved_item(const ApprovedItem& item) {
-  const auto again = resolve(item.path);
-  if (!again) return std::unexpected(unavailable(kPathUnavailable, again.error()));
-  if (*again != item.path) return std::unexpected(std::string(kPathNowLinked));
+std::expected<HeldParent, std::string> recheck_approved_item(const ApprovedItem& item) {
+  auto parent = hold_parent_folder(item.path);
+  if (!parent) {
+    if (parent.error() == ELOOP || parent.error() == ENOTDIR) return std::unexpected(std::string(kPathNowLinked));
+    return std::unexpected(unavailable(kPathUnavailable, parent.error()));
+  }
   struct stat st {};
-  if (::lstat(item.path.c_str(), &st) != 0) return std::unexpected(unavailable(kPathUnavailable, errno));
+  if (::fstatat(parent->folder.get(), parent->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::unexpected(unavailable(kPathUnavailable, errno));
+  }
   if (!is_same_item(item, st)) return std::unexpected(std::string(kPathNowOtherItem));
-  return {};
+  return std::move(*parent);
 }
 
 bool is_same_item(const ApprovedItem& item, const struct stat& now) {

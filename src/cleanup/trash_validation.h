@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "cleanup/held_folder.h"
+
 namespace vardlune_lite {
 
 // Whether a folder of this name directly in Library/Caches is a disposable
@@ -42,10 +44,10 @@ inline constexpr std::string_view kPathNowOtherItem =
 // Whether fresh metadata still shows the approved device, inode and type.
 bool is_same_item(const ApprovedItem& item, const struct stat& now);
 
-// Checks, right before a mover hands the item over, that its path still
-// resolves to itself (no component became a symbolic link) and still names
-// the same device, inode and type.  The failure is a refusal message for the
-// TrashResult.  Any thread; narrows but cannot close the race with the disk.
-std::expected<void, std::string> recheck_approved_item(const ApprovedItem& item);
+// Checks, right before the item is handed to a mover, that its path still
+// leads to it without a symbolic link on the way and that it still has the
+// approved device, inode and type, and returns its folder held open for the
+// move.  The failure is a refusal message for the TrashResult.  Any thread.
+std::expected<HeldParent, std::string> recheck_approved_item(const ApprovedItem& item);
 
 }  // namespace vardlune_lite

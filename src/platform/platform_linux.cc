@@ -4,6 +4,6 @@
 namespace vardlune_lite {
 
 // Linux has no Finder; the desktop's freedesktop.org Trash is the same idea.
-std::unique_ptr<TrashMover> make_platform_trash_mover() { return make_gio_trash_mover(); }
+std::unique_ptr<TrashMover> make_platform_trash_mover() { return make_freedesktop_trash_mover(); }
 
 }  // namespace vardlune_lite

@@ -1,6 +1,12 @@
 // The macOS route: Finder moves the item, driven through `osascript`.  Finder
-// acts on a path some time after we checked it, so this route narrows the
-// window between the check and the move but cannot close it.
+// takes a path, not a folder descriptor, so it may act on something other
+// than the item that was checked; the move job finds that out afterwards,
+// from the item's held folder and from where this mover finds the item.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -24,14 +30,41 @@ std::string finder_delete_command(std::string_view path) {
   return "tell application \"Finder\" to delete { " + item + " }";
 }
 
+// Finder puts an item from the home folder's volume at the top level of
+// ~/.Trash, under a name of its choosing; the item is known by its device
+// and inode.  An empty name when it is not there.
+TrashLanding find_in_user_trash(std::string_view home, const ApprovedItem& item) {
+  TrashLanding landing;
+  const std::string trash = std::string(home) + "/.Trash";
+  landing.folder = UniqueFd(::open(trash.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!landing.folder) return landing;
+  const int listing_fd = ::dup(landing.folder.get());
+  if (listing_fd < 0) return landing;
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    ::close(listing_fd);
+    return landing;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    struct stat st {};
+    if (::fstatat(landing.folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == item.device && st.st_ino == item.inode) {
+      landing.name = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return landing;
+}
+
 class FinderTrashMover final : public TrashMover {
  public:
-  std::expected<void, std::string> move_to_trash(const ApprovedItem& item) override {
+  std::expected<TrashLanding, std::string> move_to_trash(const TrashHandOver& hand_over) override {
+    const ApprovedItem& item = hand_over.item;
     // AppleScript text is Unicode: bytes that are not UTF-8 could only reach
     // Finder as some other name, and nothing is moved that cannot be named.
     if (!is_valid_utf8(item.path))
       return std::unexpected(trash_failure_unknown("path is not valid UTF-8 text"));
-    if (auto unchanged = recheck_approved_item(item); !unchanged) return unchanged;
 
     const auto run = run_captured("osascript", {"-e", finder_delete_command(item.path)});
     if (!run) return std::unexpected(trash_failure_unknown(run.error().text()));
@@ -40,7 +73,7 @@ class FinderTrashMover final : public TrashMover {
       if (run->status.exited) return std::unexpected(trash_failure_os(run->status.exit_code, description));
       return std::unexpected(trash_failure_unknown(description));
     }
-    return check_moved_away(item);
+    return find_in_user_trash(hand_over.home, item);
   }
 };
 

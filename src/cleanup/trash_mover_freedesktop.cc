@@ -1,0 +1,267 @@
+// The freedesktop.org Trash, done on descriptors: the item is renamed out of
+// the folder the move job holds open, into a Trash folder opened without
+// following links, after its put-back record (.trashinfo) has claimed a free
+// name with O_EXCL.  No path string of the item is resolved here.
+//
+// Which Trash: the home Trash ($XDG_DATA_HOME/Trash, by default
+// ~/.local/share/Trash) for items on its device; for items on another device
+// the top-directory Trash of that device's volume ($topdir/.Trash/$uid when
+// .Trash is a real folder with the sticky bit, else $topdir/.Trash-$uid).
+// Items are only ever renamed, never copied and deleted.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "cleanup/trash_failure.h"
+#include "cleanup/trash_mover.h"
+#include "platform/trash_folder_ops.h"
+
+namespace vardlune_lite {
+namespace {
+
+constexpr std::string_view kRecordSuffix = ".trashinfo";
+constexpr std::size_t kMaxNameBytes = 255;
+constexpr int kMaxNameTries = 10000;
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+struct TrashFolders {
+  UniqueFd files;
+  UniqueFd info;
+  std::string original_path;  // what the record's Path= names, before encoding
+};
+
+// A URI path: unreserved characters and '/' as they are, every other byte
+// as %XX.
+std::string percent_encoded(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                       (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    }
+  }
+  return out;
+}
+
+std::string local_deletion_date() {
+  const time_t now = ::time(nullptr);
+  struct tm local {};
+  ::localtime_r(&now, &local);
+  char text[32];
+  const std::size_t n = ::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return std::string(text, n);
+}
+
+// The n-th name tried for `leaf` (the leaf itself, then "leaf.2", ...), cut
+// so that it and its record's name fit in one file name, never inside a
+// UTF-8 character.
+std::string candidate_name(std::string_view leaf, int n) {
+  const std::string suffix = n == 1 ? std::string() : "." + std::to_string(n);
+  std::size_t room = kMaxNameBytes - kRecordSuffix.size() - suffix.size();
+  if (leaf.size() > room) {
+    while (room > 0 && (static_cast<unsigned char>(leaf[room]) & 0xC0) == 0x80) --room;
+    leaf = leaf.substr(0, room);
+  }
+  return std::string(leaf) + suffix;
+}
+
+// `name` in `dir` as a folder, created with mode 0700 when absent; a link
+// there is refused, never followed.
+std::expected<UniqueFd, int> open_or_make(int dir, const std::string& name) {
+  if (::mkdirat(dir, name.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno);
+  UniqueFd folder(::openat(dir, name.c_str(), kOpenFolder));
+  if (!folder) return std::unexpected(errno);
+  return folder;
+}
+
+std::expected<TrashFolders, std::string> files_and_info(int trash, std::string original_path) {
+  auto files = open_or_make(trash, "files");
+  if (!files) return std::unexpected(trash_failure_system("could not open the Trash's files folder", files.error()));
+  auto info = open_or_make(trash, "info");
+  if (!info) return std::unexpected(trash_failure_system("could not open the Trash's info folder", info.error()));
+  return TrashFolders{std::move(*files), std::move(*info), std::move(original_path)};
+}
+
+dev_t device_of(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? st.st_dev : static_cast<dev_t>(-1);
+}
+
+// The device the home Trash is, or would be created, on: that of its nearest
+// existing folder.
+std::optional<dev_t> home_trash_device(std::filesystem::path trash) {
+  for (;;) {
+    struct stat st {};
+    if (::stat(trash.c_str(), &st) == 0) return st.st_dev;
+    if (!trash.has_relative_path()) return std::nullopt;
+    trash = trash.parent_path();
+  }
+}
+
+// The home Trash's folders, or nothing when the item is on another device.
+std::expected<std::optional<TrashFolders>, std::string> home_trash(std::string_view home,
+                                                                  const ApprovedItem& item) {
+  const char* data_home = ::getenv("XDG_DATA_HOME");
+  // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules say.
+  const std::filesystem::path data =
+      data_home != nullptr && data_home[0] == '/' ? data_home : std::string(home) + "/.local/share";
+  const std::filesystem::path trash_path = data / "Trash";
+  if (home_trash_device(trash_path) != item.device) return std::nullopt;
+
+  std::error_code ignored;
+  std::filesystem::create_directories(data, ignored);
+  if (::mkdir(trash_path.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(trash_failure_system("could not create the home Trash", errno));
+  UniqueFd trash(::open(trash_path.c_str(), kOpenFolder));
+  if (!trash) return std::unexpected(trash_failure_system("could not open the home Trash", errno));
+  auto folders = files_and_info(trash.get(), item.path);
+  if (!folders) return std::unexpected(std::move(folders.error()));
+  // A Trash that is itself a mount point cannot take the item by a rename.
+  if (device_of(folders->files.get()) != item.device) return std::nullopt;
+  return std::optional<TrashFolders>(std::move(*folders));
+}
+
+// The top folder of the volume that holds `folder`: the highest ancestor on
+// the same device, found through "..", never through a path.
+std::expected<UniqueFd, int> volume_top(int folder) {
+  UniqueFd current(::openat(folder, ".", kHeldFolderFlags));
+  if (!current) return std::unexpected(errno);
+  struct stat current_st {};
+  if (::fstat(current.get(), &current_st) != 0) return std::unexpected(errno);
+  for (;;) {
+    UniqueFd up(::openat(current.get(), "..", kHeldFolderFlags));
+    if (!up) return std::unexpected(errno);
+    struct stat up_st {};
+    if (::fstat(up.get(), &up_st) != 0) return std::unexpected(errno);
+    if (up_st.st_dev != current_st.st_dev || up_st.st_ino == current_st.st_ino) return current;
+    current = std::move(up);
+    current_st = up_st;
+  }
+}
+
+bool is_own_folder(int fd, uid_t uid) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
+}
+
+// $topdir/.Trash/$uid when .Trash is a real folder with the sticky bit (a
+// link or a folder without the bit is never used), else $topdir/.Trash-$uid.
+std::optional<UniqueFd> volume_trash(int top, uid_t uid) {
+  const std::string uid_text = std::to_string(uid);
+  struct stat st {};
+  if (::fstatat(top, ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    UniqueFd shared(::openat(top, ".Trash", kOpenFolder));
+    struct stat opened {};
+    // The checks hold for the folder that was opened, not only for the name.
+    if (shared && ::fstat(shared.get(), &opened) == 0 && opened.st_ino == st.st_ino && (opened.st_mode & S_ISVTX)) {
+      auto mine = open_or_make(shared.get(), uid_text);
+      if (mine && is_own_folder(mine->get(), uid)) return std::move(*mine);
+    }
+  }
+  auto own = open_or_make(top, ".Trash-" + uid_text);
+  if (own && is_own_folder(own->get(), uid)) return std::move(*own);
+  return std::nullopt;
+}
+
+// Path= in a top-directory Trash is relative to the top folder.
+std::string path_below_top(int top, const std::string& path) {
+  const auto top_path = held_folder_path(top);
+  if (!top_path) return path;
+  if (*top_path == "/") return path.substr(1);
+  if (path.starts_with(*top_path + "/")) return path.substr(top_path->size() + 1);
+  return path;
+}
+
+std::expected<TrashFolders, std::string> top_directory_trash(const TrashHandOver& hand_over) {
+  const std::string no_trash =
+      trash_failure_unknown("the item is on another device than the home Trash, and that device has no Trash "
+                            "folder that can be used; nothing was moved");
+  auto top = volume_top(hand_over.parent);
+  if (!top) return std::unexpected(no_trash);
+  auto trash = volume_trash(top->get(), ::getuid());
+  if (!trash) return std::unexpected(no_trash);
+  auto folders = files_and_info(trash->get(), path_below_top(top->get(), hand_over.item.path));
+  if (!folders) return std::unexpected(std::move(folders.error()));
+  if (device_of(folders->files.get()) != hand_over.item.device) return std::unexpected(no_trash);
+  return folders;
+}
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Claims a free name by creating its record with O_EXCL (the record, not the
+// item, is what makes a name taken), then renames the item under that name
+// without replacing anything.  A name whose item slot is taken anyway (an
+// item left without a record) is given up and the next one tried.
+std::expected<TrashLanding, std::string> place(const TrashHandOver& hand_over, TrashFolders folders) {
+  const std::string record = "[Trash Info]\nPath=" + percent_encoded(folders.original_path) +
+                             "\nDeletionDate=" + local_deletion_date() + "\n";
+  const std::string leaf(hand_over.leaf);
+  for (int n = 1; n <= kMaxNameTries; ++n) {
+    const std::string name = candidate_name(leaf, n);
+    const std::string record_name = name + std::string(kRecordSuffix);
+    UniqueFd record_fd(::openat(folders.info.get(), record_name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!record_fd) {
+      if (errno == EEXIST) continue;
+      return std::unexpected(trash_failure_system("could not write the put-back record", errno));
+    }
+    const bool written = write_all(record_fd.get(), record);
+    const int write_error = errno;
+    record_fd.reset();
+    if (!written) {
+      ::unlinkat(folders.info.get(), record_name.c_str(), 0);
+      return std::unexpected(trash_failure_system("could not write the put-back record", write_error));
+    }
+    if (rename_no_replace(hand_over.parent, leaf.c_str(), folders.files.get(), name.c_str()) == 0) {
+      return TrashLanding{std::move(folders.files), name, std::move(folders.info), record_name};
+    }
+    const int rename_error = errno;
+    ::unlinkat(folders.info.get(), record_name.c_str(), 0);
+    if (rename_error != EEXIST)
+      return std::unexpected(trash_failure_system("could not move the item into the Trash", rename_error));
+  }
+  return std::unexpected(trash_failure_unknown("no free name in the Trash"));
+}
+
+// Stateless: one instance may serve several threads at once.
+class FreedesktopTrashMover final : public TrashMover {
+ public:
+  std::expected<TrashLanding, std::string> move_to_trash(const TrashHandOver& hand_over) override {
+    auto home = home_trash(hand_over.home, hand_over.item);
+    if (!home) return std::unexpected(std::move(home.error()));
+    if (*home) return place(hand_over, std::move(**home));
+    auto volume = top_directory_trash(hand_over);
+    if (!volume) return std::unexpected(std::move(volume.error()));
+    return place(hand_over, std::move(*volume));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<TrashMover> make_freedesktop_trash_mover() { return std::make_unique<FreedesktopTrashMover>(); }
+
+}  // namespace vardlune_lite

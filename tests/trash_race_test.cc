@@ -1,0 +1,153 @@
+// A racer against the real move: while a request moves
+// ~/Downloads/race/victim.txt, another thread swaps the folder race with a
+// link to ~/Documents/secret (renameat2 RENAME_EXCHANGE), either the moment a
+// put-back record appears in the Trash's info folder (inotify) or blindly,
+// over and over.  The move must never take the secret file, and must never
+// say it moved an item that is still in place.
+//
+// VARDLUNE_RACE_ATTEMPTS sets the attempts per mode (default 150).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdio.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "base/unique_fd.h"
+#include "cleanup/move_to_trash.h"
+#include "cleanup/trash_mover.h"
+#include "support/file_facts.h"
+#include "support/temp_tree.h"
+
+namespace vardlune_lite {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::TempTree;
+using testing::inode_of;
+
+enum class Trigger { Inotify, Blind };
+
+struct Tally {
+  int attempts = 0;
+  int moved = 0;               // success replies
+  int flips = 0;               // exchanges the racer made
+  int unapproved_moved = 0;    // the secret file left its place
+  int success_not_moved = 0;   // a success reply while the approved item is not in the Trash
+};
+
+int attempts_per_mode() {
+  const char* text = std::getenv("VARDLUNE_RACE_ATTEMPTS");
+  const int n = text != nullptr ? std::atoi(text) : 0;
+  return n > 0 ? n : 150;
+}
+
+class TrashRaceConcurrency : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home.dir("Downloads/race");
+    home.dir("Documents/secret");
+    home.symlink("../Documents/secret", "Downloads/flip");
+    data.dir("Trash/files");
+    data.dir("Trash/info");
+  }
+
+  bool swap() const {
+    return ::renameat2(AT_FDCWD, race.c_str(), AT_FDCWD, flip.c_str(), RENAME_EXCHANGE) == 0;
+  }
+
+  // The racer thread: swaps until `done`, on every new record or blindly
+  // with short random pauses.  `ready` once it is watching.
+  void race_until(Trigger trigger, std::atomic<bool>& ready, const std::atomic<bool>& done, int& flips) const {
+    std::minstd_rand random(std::random_device{}());
+    UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (trigger == Trigger::Inotify) ::inotify_add_watch(watch.get(), data.path("Trash/info").c_str(), IN_CREATE);
+    ready.store(true);
+    while (!done.load()) {
+      if (trigger == Trigger::Inotify) {
+        pollfd event{watch.get(), POLLIN, 0};
+        if (::poll(&event, 1, 1) <= 0) continue;
+        char events[4096];
+        while (::read(watch.get(), events, sizeof events) > 0) {
+        }
+      } else {
+        // A busy pause: yielding would hand the core away for a whole slice.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 40);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+      }
+      if (swap()) ++flips;
+    }
+  }
+
+  Tally run(Trigger trigger, int attempts) {
+    Tally tally;
+    const auto mover = make_platform_trash_mover();
+    for (int i = 0; i < attempts; ++i) {
+      home.write("Downloads/race/victim.txt", "approved " + std::to_string(i));
+      home.write("Documents/secret/victim.txt", "secret " + std::to_string(i));
+      const ino_t approved = inode_of(race + "/victim.txt");
+      const ino_t secret = inode_of(home.path("Documents/secret/victim.txt"));
+
+      std::atomic<bool> ready{false}, done{false};
+      int flips = 0;
+      std::thread racer([&] { race_until(trigger, ready, done, flips); });
+      while (!ready.load()) std::this_thread::yield();
+      const auto results = move_paths_job(home.root(), {race + "/victim.txt"}, *mover);
+      done.store(true);
+      racer.join();
+      tally.flips += flips;
+      if (fs::is_symlink(race)) swap();
+      ++tally.attempts;
+
+      bool in_trash = false;
+      for (const auto& entry : fs::directory_iterator(data.path("Trash/files")))
+        in_trash = in_trash || inode_of(entry.path()) == approved;
+      if (inode_of(home.path("Documents/secret/victim.txt")) != secret) ++tally.unapproved_moved;
+      if (results && (*results)[0].ok()) {
+        ++tally.moved;
+        if (!in_trash || inode_of(race + "/victim.txt") == approved) ++tally.success_not_moved;
+      }
+      for (const char* folder : {"Trash/files", "Trash/info"}) {
+        for (const auto& entry : fs::directory_iterator(data.path(folder))) fs::remove_all(entry.path());
+      }
+    }
+    return tally;
+  }
+
+  void report(const char* mode, const Tally& t) {
+    std::cout << "[ racer    ] " << mode << ": " << t.attempts << " attempts, " << t.flips << " swaps, " << t.moved
+              << " moved, " << t.unapproved_moved << " unapproved items moved, " << t.success_not_moved
+              << " success replies for an item not in the Trash\n";
+    EXPECT_EQ(t.unapproved_moved, 0) << mode;
+    EXPECT_EQ(t.success_not_moved, 0) << mode;
+    EXPECT_GT(t.flips, 0) << mode << ": the racer never swapped, so the test proved nothing";
+  }
+
+  TempTree home;
+  TempTree data;  // the Trash, beside the home folder on the same device
+  ScopedEnv home_env{"HOME", home.root()};
+  ScopedEnv data_env{"XDG_DATA_HOME", data.root()};
+  std::string race = home.path("Downloads/race");
+  std::string flip = home.path("Downloads/flip");
+};
+
+TEST_F(TrashRaceConcurrency, FolderSwappedWhenTheRecordAppears) {
+  report("inotify", run(Trigger::Inotify, attempts_per_mode()));
+}
+
+TEST_F(TrashRaceConcurrency, FolderSwappedBlindly) { report("blind", run(Trigger::Blind, attempts_per_mode())); }
+
+}  // namespace
+}  // namespace vardlune_lite
