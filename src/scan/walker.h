@@ -13,7 +13,8 @@
 //  - skip_contents() drops the contents of the directory reported last;
 //  - failures are items, not exceptions: listing failures name the directory,
 //    metadata failures name the file.
-// Not thread-safe; one walker belongs to one scan.
+// Not thread-safe; one walker belongs to one scan (with stat_ahead it runs
+// one helper thread of its own, invisible to the caller).
 #pragma once
 
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include <string_view>
 #include <variant>
 
+#include "base/unique_fd.h"
 #include "platform/dir_reader.h"
 
 namespace vardlune_lite {
@@ -34,6 +36,9 @@ struct WalkerOptions {
   std::uint64_t max_depth = UINT64_MAX;
   std::size_t max_open = 10;  // values below 2 count as 2: a reopen holds a parent and a child
   DirReaderKind reader = DirReaderKind::Native;
+  // Read the metadata of listed regular files ahead, on a thread of the
+  // walker's own, so stat_last() mostly finds it done.  Same results.
+  bool stat_ahead = false;
 };
 
 struct WalkEntry {
@@ -71,6 +76,11 @@ class Walker {
   // follows a link like the walk does.  A failure names that entry; with no
   // entry reported last it is EINVAL naming nothing.
   std::expected<struct stat, WalkError> stat_last();
+
+  // The directory reported last, opened relative to its open parent without
+  // following a link (never a non-directory), for work that must act on
+  // exactly the directory the walk met.  Failures name that entry.
+  std::expected<UniqueFd, WalkError> open_last_directory();
 
  private:
   struct Impl;
