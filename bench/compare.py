@@ -266,8 +266,30 @@ def make_chain(root, depth):
 
 
 def remove_chain(root):
-    # rmtree handles long paths through descriptors, where the system has them.
-    shutil.rmtree(root, ignore_errors=True)
+    """Removes a chain made by make_chain, bottom up through descriptors
+    (its paths are too long, and too deep for a recursive removal)."""
+    fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
+    depth = 0
+    while True:
+        try:
+            child = os.open("level", os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW, dir_fd=fd)
+        except FileNotFoundError:
+            break
+        os.close(fd)
+        fd, depth = child, depth + 1
+    while True:
+        for name in os.listdir(fd):
+            if name != "level":
+                os.unlink(name, dir_fd=fd)
+        parent = os.open("..", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+        os.close(fd)
+        fd = parent
+        if depth == 0:
+            break
+        os.rmdir("level", dir_fd=fd)
+        depth -= 1
+    os.close(fd)
+    os.rmdir(root)
 
 
 def chain_check(tools, workdir, depths):

@@ -43,10 +43,10 @@ StatAhead::~StatAhead() {
   thread_.join();
 }
 
-void StatAhead::submit(std::shared_ptr<StatBatch> batch) {
+void StatAhead::submit(const std::shared_ptr<StatBatch>& batch) {
   {
     const std::lock_guard lock(mutex_);
-    pending_.push_back(std::move(batch));
+    pending_.push_back(batch);
     if (pending_.size() > kWindow) pending_.pop_front();
   }
   wake_.notify_one();
@@ -59,10 +59,10 @@ void StatAhead::run() {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return closing_ || !pending_.empty(); });
       if (closing_) return;
-      batch = std::move(pending_.back());
+      batch = pending_.back().lock();
       pending_.pop_back();
     }
-    batch->fill_from_end();
+    if (batch) batch->fill_from_end();
   }
 }
 

@@ -67,7 +67,9 @@ class StatAhead {
   StatAhead(const StatAhead&) = delete;
   StatAhead& operator=(const StatAhead&) = delete;
 
-  void submit(std::shared_ptr<StatBatch> batch);
+  // The worker keeps only a weak reference until it starts on a batch, so a
+  // batch the walk lets go of (with its directory descriptor) is gone at once.
+  void submit(const std::shared_ptr<StatBatch>& batch);
 
  private:
   void run();
@@ -78,7 +80,7 @@ class StatAhead {
   static constexpr std::size_t kWindow = 64;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::shared_ptr<StatBatch>> pending_;
+  std::deque<std::weak_ptr<StatBatch>> pending_;
   bool closing_ = false;
   std::thread thread_;
 };

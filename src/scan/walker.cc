@@ -232,7 +232,7 @@ void Walker::Impl::refill(Level& level) {
   if (batch->size() == 0) return;
   batch->seal();
   level.batch = batch;
-  ahead->submit(std::move(batch));
+  ahead->submit(batch);
 }
 
 std::expected<DirEntry, int> Walker::Impl::take_listed(Level& level) {
@@ -268,9 +268,15 @@ int Walker::Impl::ensure_open(std::size_t index) {
   return level.dir_fd();
 }
 
-// Closes the outermost open level, keeping the rest of its listing.
+// Closes the outermost open level, keeping the rest of its listing.  Its
+// files not read ahead yet are read on demand, through the reopened level,
+// so no descriptor outlives the limit for long.
 void Walker::Impl::evict_oldest() {
   Level& level = levels[levels.size() - open_count];
+  if (level.batch) {
+    level.batch->abandon();
+    level.batch.reset();
+  }
   if (level.reader) {
     for (;;) {
       const auto entry = level.reader->next();
