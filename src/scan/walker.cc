@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,24 @@ std::string WalkError::text() const {
   return "IO error for operation on " + lossy_text(*path) + ": " + os_error_text(error_number);
 }
 
+namespace {
+
+// What the scan needs of a file's metadata, kept for files whose directory
+// was closed before they were reached.
+struct PreStat {
+  int error = 0;
+  mode_t mode = 0;
+  off_t size = 0;
+};
+
+PreStat read_prestat(int dir_fd, const char* name) {
+  struct stat st;
+  if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return PreStat{errno, 0, 0};
+  return PreStat{0, st.st_mode, st.st_size};
+}
+
+}  // namespace
+
 // One directory on the way from the start to the entry reported last.  While
 // its listing comes from the system it holds a reader; once closed to make
 // room, the rest of its listing lives in `buffered` and the directory is
@@ -37,10 +57,10 @@ struct Walker::Impl {
     std::uint64_t depth = 0;
     int deferred_error = 0;  // listing failure met while buffering
     int reopen_error = 0;    // reopening failed; later uses fail alike
-    // Identity, recorded when the level is closed to make room, so that a
-    // reopen through a child's ".." can be checked.
-    dev_t dev = 0;
-    ino_t ino = 0;
+    // Metadata of the regular files in `buffered`, in listing order, read
+    // when the level was closed: the walk never reopens a level just to
+    // examine a file, which keeps deep trees linear.
+    std::deque<PreStat> prestats;
 
     // With stats read ahead: the listing is taken in chunks, whose regular
     // files go to the worker as one batch.
@@ -49,6 +69,7 @@ struct Walker::Impl {
       std::size_t length;
       EntryType type;
       std::ptrdiff_t slot;  // index in `batch`, or -1
+      std::optional<PreStat> prestat;
     };
     std::shared_ptr<std::string> arena;
     std::vector<ChunkItem> items;
@@ -102,6 +123,7 @@ struct Walker::Impl {
   std::string scratch;
   StatBatch* last_batch = nullptr;  // where the metadata of the entry reported last is read ahead
   std::ptrdiff_t last_slot = -1;
+  std::optional<PreStat> last_prestat;  // or its metadata, read when its directory was closed
   std::unique_ptr<StatAhead> ahead;  // last: its worker stops before the levels go
 };
 
@@ -179,6 +201,7 @@ std::optional<WalkError> Walker::Impl::descend() {
 std::expected<DirEntry, int> Walker::Impl::take_entry(Level& level) {
   last_batch = nullptr;
   last_slot = -1;
+  last_prestat.reset();
   return ahead ? take_chunked(level) : take_listed(level);
 }
 
@@ -191,6 +214,7 @@ std::expected<DirEntry, int> Walker::Impl::take_chunked(Level& level) {
     }
   }
   const Level::ChunkItem& item = level.items[level.next_item++];
+  last_prestat = item.prestat;
   if (item.slot >= 0) {
     last_batch = level.batch.get();
     last_slot = item.slot;
@@ -217,7 +241,8 @@ void Walker::Impl::refill(Level& level) {
       level.exhausted = true;
       break;
     }
-    level.items.push_back(Level::ChunkItem{arena->size(), entry->name.size(), entry->type, -1});
+    level.items.push_back(
+        Level::ChunkItem{arena->size(), entry->name.size(), entry->type, -1, std::exchange(last_prestat, {})});
     arena->append(entry->name);
     arena->push_back('\0');
   }
@@ -225,7 +250,7 @@ void Walker::Impl::refill(Level& level) {
   if (!level.reader) return;  // closed to make room: its files are read one by one on demand
   auto batch = std::make_shared<StatBatch>(level.reader, level.reader->fd(), level.arena);
   for (Level::ChunkItem& item : level.items) {
-    if (item.type != EntryType::Regular) continue;
+    if (item.type != EntryType::Regular || item.prestat) continue;
     item.slot = static_cast<std::ptrdiff_t>(batch->size());
     batch->add(item.offset);
   }
@@ -240,6 +265,10 @@ std::expected<DirEntry, int> Walker::Impl::take_listed(Level& level) {
   const DirEntry entry = level.buffered.pop();
   if (entry.name.empty() && level.deferred_error != 0) {
     return std::unexpected(std::exchange(level.deferred_error, 0));
+  }
+  if (entry.type == EntryType::Regular && !level.prestats.empty()) {
+    last_prestat = level.prestats.front();
+    level.prestats.pop_front();
   }
   return entry;
 }
@@ -273,6 +302,20 @@ int Walker::Impl::ensure_open(std::size_t index) {
 // so no descriptor outlives the limit for long.
 void Walker::Impl::evict_oldest() {
   Level& level = levels[levels.size() - open_count];
+  const int fd = level.dir_fd();
+  // Files of the chunk in hand: what the worker has read, or read now.
+  for (std::size_t i = level.next_item; i < level.items.size(); ++i) {
+    Level::ChunkItem& item = level.items[i];
+    if (item.type != EntryType::Regular || item.prestat) continue;
+    if (item.slot >= 0) {
+      struct stat st;
+      const int error = level.batch->stat(static_cast<std::size_t>(item.slot), st);
+      item.prestat = error != 0 ? PreStat{error, 0, 0} : PreStat{0, st.st_mode, st.st_size};
+      item.slot = -1;
+    } else {
+      item.prestat = read_prestat(fd, level.arena->c_str() + item.offset);
+    }
+  }
   if (level.batch) {
     level.batch->abandon();
     level.batch.reset();
@@ -286,36 +329,20 @@ void Walker::Impl::evict_oldest() {
       }
       if (entry->name.empty()) break;
       level.buffered.push(*entry);
+      if (entry->type == EntryType::Regular) {
+        scratch.assign(entry->name);
+        level.prestats.push_back(read_prestat(fd, scratch.c_str()));
+      }
     }
-  }
-  struct stat st;
-  if (::fstat(level.dir_fd(), &st) == 0) {
-    level.dev = st.st_dev;
-    level.ino = st.st_ino;
   }
   level.reader.reset();
   level.fd.reset();
   --open_count;
 }
 
-// Leaving a level whose parent was closed to make room reopens the parent
-// through the child's "..", one step whatever the depth (reopening from the
-// start would make deep trees quadratic).  It must be the same directory the
-// walk left; if the tree moved meanwhile, the next use reopens by name.
 void Walker::Impl::pop() {
   Level& top = levels.back();
   if (top.batch) top.batch->abandon();
-  if (top.is_open() && levels.size() >= 2) {
-    Level& parent = levels[levels.size() - 2];
-    if (!parent.is_open() && parent.reopen_error == 0 && parent.ino != 0) {
-      UniqueFd fd(::openat(top.dir_fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
-      struct stat st;
-      if (fd && ::fstat(fd.get(), &st) == 0 && st.st_dev == parent.dev && st.st_ino == parent.ino) {
-        parent.fd = std::move(fd);
-        ++open_count;
-      }
-    }
-  }
   if (levels.back().is_open()) --open_count;
   levels.pop_back();
 }
@@ -348,6 +375,13 @@ std::expected<struct stat, WalkError> Walker::stat_last() {
   Impl& w = *impl_;
   if (!w.have_last) return std::unexpected(WalkError{std::nullopt, EINVAL});
   if (w.last_depth == 0) return w.start_stat;
+  if (w.last_prestat) {
+    if (w.last_prestat->error != 0) return std::unexpected(w.error_here(w.last_prestat->error));
+    struct stat st {};
+    st.st_mode = w.last_prestat->mode;
+    st.st_size = w.last_prestat->size;
+    return st;
+  }
   if (w.last_batch != nullptr) {
     struct stat st;
     if (const int error = w.last_batch->stat(static_cast<std::size_t>(w.last_slot), st); error != 0) {

@@ -7,9 +7,12 @@
 //    opened;
 //  - links below the start are reported as links, never followed;
 //  - only directories are ever opened (O_DIRECTORY | O_NOFOLLOW), and at most
-//    max_open of them at once; deeper trees are handled by buffering the
-//    listing of the oldest open directory and reopening by components, so
-//    paths longer than PATH_MAX work;
+//    max_open of them at once (one more while the stat_ahead worker finishes
+//    a batch); deeper trees are handled by buffering the listing of the
+//    oldest open directory, with the metadata of its remaining regular files
+//    read before it is closed, and reopening by components only to open a
+//    child, so paths longer than PATH_MAX work and a deep chain costs linear
+//    time;
 //  - skip_contents() drops the contents of the directory reported last;
 //  - failures are items, not exceptions: listing failures name the directory,
 //    metadata failures name the file.
@@ -71,7 +74,9 @@ class Walker {
   void skip_contents();
 
   // Metadata of the entry reported last, not following links, read relative
-  // to its open parent directory (reopened if it was closed to make room).
+  // to its open parent directory; for a file whose directory was closed to
+  // make room, the type and size read just before it was closed (the only
+  // fields then filled in).
   // For the start it is the metadata read when the start was reported, which
   // follows a link like the walk does.  A failure names that entry; with no
   // entry reported last it is EINVAL naming nothing.
