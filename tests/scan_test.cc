@@ -268,5 +268,28 @@ TEST_F(ScanTest, FilesDirectlyInTheHomeRankAsTheirOwnBuckets) {
   }
 }
 
+// Deep below the table rows, files share their top folder's bucket unless
+// their own name is one the bucket rule looks for.
+TEST_F(ScanTest, DeepFilesKeepTheirBuckets) {
+  const std::string deep = "deep/a/b/c/d/e/f/g/h";
+  home_.file(deep + "/plain.txt", 10);
+  home_.file(deep + "/build", 20);  // a file named like a project folder is its own bucket
+  home_.file(deep + "/i/j/more.txt", 30);
+  home_.file(".cargo/registry-notes/a/b/c/d/e/f.txt", 5);  // skipped: not a listed tool folder
+  const ScanReport r = scan(ScanOptions{std::nullopt, 64});
+  const struct {
+    std::string bucket;
+    std::uint64_t bytes;
+    std::uint64_t files;
+  } rows[] = {{"deep", 40, 2}, {deep + "/build", 20, 1}};
+  for (const auto& row : rows) {
+    const DiskItem* item = bucket(r, row.bucket);
+    ASSERT_NE(item, nullptr) << row.bucket;
+    EXPECT_EQ(item->bytes, row.bytes) << row.bucket;
+    EXPECT_EQ(item->files, row.files) << row.bucket;
+  }
+  EXPECT_EQ(r.top_dirs.size(), 2u);
+}
+
 }  // namespace
 }  // namespace vardlune_lite

@@ -3,6 +3,7 @@
 // (is_bucket_sensitive_name) are built from the same rows.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -53,6 +54,15 @@ inline constexpr BucketRow kHomeBuckets[] = {
     {{".gemini", "antigravity-browser-profile", "Default", "Cache", "Cache_Data"}},
     {{".gemini", "antigravity-browser-profile", "Default", "GPUCache"}},
 };
+
+// The most components any row names: deeper than this, only the names in a
+// path can change its bucket.
+inline constexpr std::size_t kLongestBucketRow = [] {
+  std::size_t longest = 0;
+  for (const BucketRow& row : kLibraryBuckets) longest = std::max(longest, row.size());
+  for (const BucketRow& row : kHomeBuckets) longest = std::max(longest, row.size());
+  return longest;
+}();
 
 // Project folders that gather everything below them, by rank: the order of
 // this list decides, not the position in the path.

@@ -29,10 +29,6 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // The clock is read once per this many entries while an observer listens.
 constexpr std::uint64_t kProgressStride = 256;
 
-// Components that the bucket rule's table rows can reach; below that only
-// the names in the path matter.
-constexpr std::size_t kDeepestBucketRow = 5;
-
 // Workers that run `du` beside the walk; the walk itself stays on the
 // calling thread.  Two is the floor so a slow tool never holds up the next.
 std::size_t measure_workers(unsigned threads) { return std::max<unsigned>(threads, 2); }
@@ -337,7 +333,7 @@ Scan::BucketTotals* Scan::shared_file_bucket(const WalkEntry& entry) {
     // Deeper than any table row reaches, a folder whose own name the rule
     // does not look for shares its parent's bucket: deep trees then cost one
     // lookup per folder, not one scan of all its components.
-    if (depth > kDeepestBucketRow) {
+    if (depth > kLongestBucketRow) {
       const DirFrame& parent = frames_[depth - 1];
       if (parent.bucket_known && parent.bucket != nullptr && !is_bucket_sensitive_name(parts_[depth - 1])) {
         dir.bucket = parent.bucket;
