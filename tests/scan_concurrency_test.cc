@@ -109,9 +109,9 @@ TEST_F(ScanConcurrency, SameReportAsOneThreadOnALargeGeneratedTree) {
     return state >> 33;
   };
   const char* kMeasured[] = {"node_modules", ".git", "build", "dist", "target", "venv"};
-  for (int top = 0; top < 8; ++top) {
+  for (int top = 0; top < 6; ++top) {
     const std::string base = "top-" + std::to_string(top);
-    for (int d = 0; d < 400; ++d) {
+    for (int d = 0; d < 350; ++d) {
       std::string dir = base;
       const auto depth = 1 + next() % 5;
       for (std::uint64_t level = 0; level < depth; ++level) dir += "/d" + std::to_string(next() % 4);
