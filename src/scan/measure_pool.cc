@@ -4,10 +4,20 @@
 
 namespace vardlune_lite {
 
+namespace {
+
+// Folders queued beyond the running ones, each holding a descriptor: enough
+// that a project's node_modules, .git and build folders met in a row do not
+// stop the walk, few enough to stay far below any descriptor limit.
+constexpr std::size_t kQueuedPerWorker = 8;
+
+}  // namespace
+
 MeasurePool::MeasurePool(std::size_t workers, const std::atomic<bool>* stop)
-    : stop_(stop), queue_limit_(std::max<std::size_t>(workers, 1)) {
-  threads_.reserve(queue_limit_);
-  for (std::size_t i = 0; i < queue_limit_; ++i) threads_.emplace_back([this] { work(); });
+    : stop_(stop), queue_limit_(std::max<std::size_t>(workers, 1) * kQueuedPerWorker) {
+  const std::size_t count = std::max<std::size_t>(workers, 1);
+  threads_.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
 }
 
 MeasurePool::~MeasurePool() {

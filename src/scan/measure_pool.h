@@ -32,8 +32,8 @@ class MeasurePool {
   MeasurePool(const MeasurePool&) = delete;
   MeasurePool& operator=(const MeasurePool&) = delete;
 
-  // Queues `dir` for measuring.  Waits while as many folders as there are
-  // workers are already queued, so descriptors held here stay few.
+  // Queues `dir` for measuring.  Waits while a few folders per worker are
+  // already queued, so descriptors held here stay few.
   void submit(std::size_t id, UniqueFd dir);
 
   // True when a result is waiting; one atomic load.
