@@ -225,6 +225,7 @@ std::expected<DirEntry, int> Walker::Impl::take_chunked(Level& level) {
 // The next chunk of the listing, its regular files handed to the worker.
 void Walker::Impl::refill(Level& level) {
   constexpr std::size_t kChunkEntries = 1024;
+  constexpr std::size_t kMinBatch = 64;
   if (level.batch) level.batch->abandon();
   level.batch.reset();
   level.items.clear();
@@ -254,7 +255,11 @@ void Walker::Impl::refill(Level& level) {
     item.slot = static_cast<std::ptrdiff_t>(batch->size());
     batch->add(item.offset);
   }
-  if (batch->size() == 0) return;
+  // Handing over costs a wakeup of the worker: worth it only for many files.
+  if (batch->size() < kMinBatch) {
+    for (Level::ChunkItem& item : level.items) item.slot = -1;
+    return;
+  }
   batch->seal();
   level.batch = batch;
   ahead->submit(batch);
