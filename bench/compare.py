@@ -30,8 +30,8 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parent.parent
 LARGE = "100000000"
 
-# Goals of the pure walk, as the scan's time divided by each tool's.
-WALK_GOALS = {"min_walk": 1.10, "ncdu": 0.85, "find": 0.60}
+# Goals, as the scan's time divided by each tool's, per tree.
+GOALS = {"walk": {"min_walk": 1.10, "ncdu": 0.55, "find": 0.60}, "realistic": {"ncdu": 0.60}}
 MEMORY_GOAL_MIB = 32
 
 
@@ -47,8 +47,13 @@ def parse_args():
     p.add_argument("--seed", type=int, default=1, help="tree seed (default 1)")
     p.add_argument("--memory-entries", type=int, default=1000000,
                    help="entries of the memory-check tree; 0 skips the check (default 1000000)")
-    p.add_argument("--tools", default="vardlune,min_walk,find,du,ncdu,gdu",
-                   help="commands to time, comma separated (vardlune is always timed)")
+    p.add_argument("--tools", default="vardlune,vardlune1,min_walk,find,du,ncdu,gdu",
+                   help="commands to time, comma separated, any subset (vardlune is always timed; "
+                   "vardlune1 is the scan with --threads 1)")
+    p.add_argument("--chain-depths", default="1500,3000,6000",
+                   help="folder chains scanned with --max-depth 100000 for memory and time; empty skips")
+    p.add_argument("--flat-entries", type=int, default=1000000,
+                   help="files made directly in the home folder for the memory check; 0 skips")
     p.add_argument("--workdir", help="where to create the temp folder (default: the system temp folder)")
     p.add_argument("--keep", action="store_true", help="keep the trees and print where they are")
     return p.parse_args()
@@ -111,17 +116,19 @@ def make_tree(make_tree_bin, root, entries, profile, seed):
 
 
 def commands(args, tools, tree, max_entries=LARGE):
+    """The command line of every tool that was found, by name."""
     home_env = dict(os.environ, HOME=str(tree))
+    scan = ["scan", "--json", "--max-entries", max_entries, "--max-depth", "64"]
     table = {
-        "vardlune": ([tools["vardlune"], "scan", "--json", "--max-entries", max_entries, "--max-depth", "64"],
-                     home_env),
-        "min_walk": ([tools["min_walk"], str(tree)], None),
-        "find": ([tools["find"], str(tree), "-printf", r"%s\n"], None),
-        "du": ([tools["du"], "-sk", str(tree)], None),
-        "ncdu": ([tools["ncdu"], "-0", "-o", os.devnull, str(tree)], None),
-        "gdu": ([tools["gdu"], "-n", "-p", "-c", str(tree)], None),
+        "vardlune": lambda path: ([path] + scan, home_env),
+        "vardlune1": lambda path: ([path] + scan + ["--threads", "1"], home_env),
+        "min_walk": lambda path: ([path, str(tree)], None),
+        "find": lambda path: ([path, str(tree), "-printf", r"%s\n"], None),
+        "du": lambda path: ([path, "-sk", str(tree)], None),
+        "ncdu": lambda path: ([path, "-0", "-o", os.devnull, str(tree)], None),
+        "gdu": lambda path: ([path, "-n", "-p", "-c", str(tree)], None),
     }
-    return {name: table[name] for name in tools if name in table}
+    return {name: table[name](path) for name, path in tools.items() if name in table}
 
 
 def check_scan(run, stats, label):
@@ -147,8 +154,8 @@ def time_tree(args, tools, tree, stats, label):
     # Warm-up: fills the caches and checks that every command works here.
     for name in names:
         argv, env = cmds[name]
-        run = spawn(argv, env, capture=name in ("vardlune", "min_walk"))
-        if name == "vardlune":
+        run = spawn(argv, env, capture=name in ("vardlune", "vardlune1", "min_walk"))
+        if name in ("vardlune", "vardlune1"):
             check_scan(run, stats, label)
         elif name == "min_walk":
             check_min_walk(run, stats)
@@ -181,12 +188,11 @@ def report(results, label, rounds):
               f"{wall / base:>12.2f}{base / wall:>15.2f}")
     if base < 0.5:
         print("  (short runs: process start-up weighs on these ratios; time a larger tree for the goals)")
-    if label.startswith("walk"):
-        for name, goal in WALK_GOALS.items():
-            if name in results:
-                ratio = base / median([r.seconds for r in results[name]])
-                print(f"  goal: vardlune / {name} <= {goal:.2f}: {ratio:.2f} "
-                      f"({'met' if ratio <= goal else 'not met'})")
+    for name, goal in GOALS.get(label.split()[0], {}).items():
+        if name in results:
+            ratio = base / median([r.seconds for r in results[name]])
+            print(f"  goal: vardlune / {name} <= {goal:.2f}: {ratio:.2f} "
+                  f"({'met' if ratio <= goal else 'not met'})")
     print()
 
 
@@ -209,12 +215,104 @@ def memory_check(args, tools, workdir):
         print(f"  {name:<10} peak RSS {mib:7.1f} MiB  wall {run.seconds:6.2f}s{goal}")
 
 
+def scan_once(tools, home, max_depth="64"):
+    argv = [tools["vardlune"], "scan", "--json", "--max-entries", LARGE, "--max-depth", max_depth]
+    env = dict(os.environ, HOME=str(home))
+    spawn(argv, env)  # warm cache
+    run = spawn(argv, env, capture=True)
+    if run.code != 0:
+        sys.exit(f"compare: vardlune failed on {home}: {run.stderr.strip()}")
+    return run, json.loads(run.stdout)
+
+
+def flat_check(args, tools, workdir):
+    """Files directly in the home folder: each one is a storage bucket of its own."""
+    home = workdir / "flat"
+    home.mkdir()
+    start = time.perf_counter()
+    fd = os.open(home, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for i in range(args.flat_entries):
+            os.close(os.open(f"f{i:07d}", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd))
+            if i % 997 == 0:
+                os.truncate(home / f"f{i:07d}", 1 + i % 5000)
+    finally:
+        os.close(fd)
+    print(f"\nflat home: {args.flat_entries:,} files directly in the home folder "
+          f"(made in {time.perf_counter() - start:.1f}s)")
+    run, report = scan_once(tools, home)
+    mib = run.maxrss_kib / 1024
+    print(f"  vardlune   peak RSS {mib:7.1f} MiB  wall {run.seconds:6.2f}s  totalFiles {report['totalFiles']:,}"
+          f"  (goal < 64 MiB: {'met' if mib < 64 else 'not met'})")
+    shutil.rmtree(home, ignore_errors=True)
+
+
+def make_chain(root, depth):
+    """A chain of `depth` nested folders with one small file in each; built
+    through descriptors, since its paths outgrow PATH_MAX."""
+    os.mkdir(root)
+    fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for level in range(depth):
+            file_fd = os.open("file", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
+            os.ftruncate(file_fd, 100 + level)
+            os.close(file_fd)
+            os.mkdir("level", dir_fd=fd)
+            child = os.open("level", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = child
+    finally:
+        os.close(fd)
+
+
+def remove_chain(root):
+    """Removes a chain made by make_chain, bottom up through descriptors
+    (its paths are too long, and too deep for a recursive removal)."""
+    fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
+    depth = 0
+    while True:
+        try:
+            child = os.open("level", os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW, dir_fd=fd)
+        except FileNotFoundError:
+            break
+        os.close(fd)
+        fd, depth = child, depth + 1
+    while True:
+        for name in os.listdir(fd):
+            if name != "level":
+                os.unlink(name, dir_fd=fd)
+        parent = os.open("..", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+        os.close(fd)
+        fd = parent
+        if depth == 0:
+            break
+        os.rmdir("level", dir_fd=fd)
+        depth -= 1
+    os.close(fd)
+    os.rmdir(root)
+
+
+def chain_check(tools, workdir, depths):
+    print("\nfolder chains, --max-depth 100000, one warm run each")
+    for depth in depths:
+        root = workdir / f"chain-{depth}"
+        make_chain(root, depth)
+        run, report = scan_once(tools, root, "100000")
+        mib = run.maxrss_kib / 1024
+        print(f"  {depth:>6} levels: peak RSS {mib:7.1f} MiB  wall {run.seconds:6.3f}s "
+              f"({run.seconds / depth * 1e6:6.1f} us per level)  totalDirs {report['totalDirs']:,}"
+              f"  (goal < {MEMORY_GOAL_MIB} MiB: {'met' if mib < MEMORY_GOAL_MIB else 'not met'})")
+        remove_chain(root)
+
+
 def find_tools(args):
     bench_bin = Path(args.bench_bin) if args.bench_bin else Path(args.vardlune).resolve().parent / "bench"
     tools = {"vardlune": str(Path(args.vardlune).resolve()) if os.access(args.vardlune, os.X_OK) else None,
              "make_tree": program("make_tree", bench_bin)}
-    for name in args.tools.split(","):
-        if name not in tools:
+    for name in [n for n in args.tools.split(",") if n]:
+        if name == "vardlune1":
+            tools[name] = tools["vardlune"]
+        elif name not in tools:
             tools[name] = program(name, bench_bin) if name == "min_walk" else program(name)
     missing = [name for name in ("vardlune", "make_tree") if tools[name] is None]
     if missing:
@@ -240,6 +338,11 @@ def main():
             time_tree(args, timed, tree, stats, f"{profile} tree")
         if args.memory_entries > 0:
             memory_check(args, tools, workdir)
+        if args.flat_entries > 0:
+            flat_check(args, tools, workdir)
+        depths = [int(d) for d in args.chain_depths.split(",") if d]
+        if depths:
+            chain_check(tools, workdir, depths)
     finally:
         if args.keep:
             print(f"kept {workdir}")

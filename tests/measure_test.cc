@@ -1,12 +1,20 @@
 #include "scan/measure.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <thread>
+
+#include "base/unique_fd.h"
 
 #include "support/temp_tree.h"
 
@@ -49,9 +57,10 @@ TEST(Measure, ReadsTheToolsOutputOnlyOnCleanExit) {
   };
   StubPath stubs;
   TempTree tree;
+  tree.dir("x");
   for (const auto& c : cases) {
     stub_du(stubs, tree, c.output, c.code);
-    EXPECT_EQ(measure_directory("/x"), c.bytes) << "output " << c.output << " exit " << c.code;
+    EXPECT_EQ(measure_directory(tree.path("x")), c.bytes) << "output " << c.output << " exit " << c.code;
   }
 }
 
@@ -74,11 +83,25 @@ TEST(Measure, SplitsOnUnicodeWhiteSpace) {
 
 TEST(Measure, FailsWhenTheToolIsMissingOrKilled) {
   StubPath stubs;
+  TempTree tree;
+  tree.dir("x");
   stubs.isolate();
-  EXPECT_EQ(measure_directory("/x"), std::nullopt);
+  EXPECT_EQ(measure_directory(tree.path("x")), std::nullopt);
 
   stubs.stub("du", "echo 42; kill -9 $$");
-  EXPECT_EQ(measure_directory("/x"), std::nullopt);
+  EXPECT_EQ(measure_directory(tree.path("x")), std::nullopt);
+}
+
+TEST(Measure, NeverStartsTheToolOnAnythingButADirectory) {
+  StubPath stubs;
+  TempTree tree;
+  const std::string ran = tree.path("ran");
+  stubs.stub("du", "touch '" + ran + "'; echo 4");
+  tree.file("file", 10);
+  for (const char* name : {"file", "missing"}) {
+    EXPECT_EQ(measure_directory(tree.path(name)), std::nullopt) << name;
+  }
+  EXPECT_EQ(::access(ran.c_str(), F_OK), -1);
 }
 
 TEST(Measure, MeasuresARealFolderWithTheSystemTool) {
@@ -90,18 +113,83 @@ TEST(Measure, MeasuresARealFolderWithTheSystemTool) {
   EXPECT_GE(*bytes, 10000u);
 }
 
-TEST(Measure, PassesExactlySkAndThePath) {
+// The tool runs inside the folder and measures ".", so a path that names
+// something else by now, or is too long for the system, never reaches it.
+TEST(Measure, PassesExactlySkAndDotInsideTheFolder) {
   StubPath stubs;
   TempTree tree;
   const std::string record = tree.path("args");
-  stubs.stub("du", "printf '%s\\0' \"$@\" > '" + record + "'\necho 'noise' >&2\nprintf '4\\t%s\\n' \"$2\"");
-  for (const std::string& path :
-       {tree.path("plain"), tree.path("two words/and\nnewline"), tree.path("caf\xC3\xA9 \xFF raw")}) {
+  stubs.stub("du", "printf '%s\\0' \"$@\" \"$(pwd -P)\" > '" + record + "'\necho 'noise' >&2\nprintf '4\\t%s\\n' \"$2\"");
+  for (const std::string& name : {std::string("plain"), std::string("two words/and\nnewline"),
+                                  std::string("caf\xC3\xA9 \xFF raw")}) {
+    tree.dir(name);
+    const std::string path = tree.path(name);
     EXPECT_EQ(measure_directory(path), 4096u) << path;
     std::ifstream in(record, std::ios::binary);
     std::ostringstream args;
     args << in.rdbuf();
-    EXPECT_EQ(args.str(), std::string("-sk") + '\0' + path + '\0') << path;
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(path.c_str(), real), nullptr);
+    EXPECT_EQ(args.str(), std::string("-sk") + '\0' + "." + '\0' + real + '\0') << path;
+  }
+}
+
+TEST(Measure, MeasuresAFolderDeeperThanPathMax) {
+  TempTree tree;
+  std::string relative;
+  while (relative.size() <= PATH_MAX) relative += std::string(200, 'd') + "/";
+  // Made and opened one step at a time, as the walk does.
+  UniqueFd dir(::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY));
+  for (std::size_t begin = 0; begin < relative.size();) {
+    const std::size_t end = relative.find('/', begin);
+    const std::string name = relative.substr(begin, end - begin);
+    ASSERT_EQ(::mkdirat(dir.get(), name.c_str(), 0755), 0);
+    dir = UniqueFd(::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    ASSERT_TRUE(dir);
+    begin = end + 1;
+  }
+  const UniqueFd data(::openat(dir.get(), "data", O_WRONLY | O_CREAT, 0644));
+  ASSERT_EQ(::write(data.get(), std::string(5000, 'x').data(), 5000), 5000);
+  const auto bytes = measure_directory_at(dir.get());
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_GE(*bytes, 4096u);
+}
+
+// A tool that never ends, or writes without end, or leaves a process
+// holding its output: the measure returns once the tool is gone, reaped.
+TEST(Measure, StopsWaitingForAToolThatHangsOrFloods) {
+  StubPath stubs;
+  TempTree tree;
+  tree.dir("x");
+  std::atomic<bool> stop{false};
+  const struct {
+    const char* name;
+    std::string script;
+    bool stop_it;
+    std::optional<std::uint64_t> bytes;
+  } cases[] = {
+      {"sleeps", "sleep 30", true, std::nullopt},
+      {"ignores SIGTERM", "trap '' TERM; while :; do sleep 1; done", true, std::nullopt},
+      {"floods", "yes 1", false, std::nullopt},
+      {"leaves a holder of its output", "(sleep 30 &); echo 7", false, 7168},
+  };
+  for (const auto& c : cases) {
+    stubs.stub("du", c.script);
+    stop = false;
+    std::thread stopper;
+    if (c.stop_it) {
+      stopper = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop = true;
+      });
+    }
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(measure_directory(tree.path("x"), &stop), c.bytes) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.name;
+    if (stopper.joinable()) stopper.join();
+    // Reaped: no child of ours is left, zombie or not.
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << c.name;
+    EXPECT_EQ(errno, ECHILD) << c.name;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -215,6 +216,79 @@ TEST_F(ScanTest, MissingHomeIsSkippedAndNoHomeIsAnError) {
     ASSERT_EQ(r.skipped.size(), 1u);
     EXPECT_EQ(r.skipped[0].reason, "path does not exist");
   }
+}
+
+
+// A git worktree or submodule has a *file* named .git pointing at the real
+// store: it is a file like any other, counted and bucketed under its own
+// name, never measured and never opened.
+TEST_F(ScanTest, AFileNamedDotGitIsCountedAsAFile) {
+  const std::string ran = stubs_.dir() + "/du-ran";
+  stubs_.stub("du", "touch '" + ran + "'; printf '4\\t.\\n'");
+  home_.write("proj/.git", "gitdir: ../.git/worktrees/proj\n");
+  home_.file("proj/main.c", 100);
+  const ScanReport r = scan();
+  EXPECT_EQ(r.total_files, 2u);
+  EXPECT_EQ(r.total_dirs, 1u);
+  EXPECT_EQ(r.total_bytes, 100u + 31u);
+  EXPECT_TRUE(r.skipped.empty());
+  EXPECT_EQ(::access(ran.c_str(), F_OK), -1) << "du ran";
+  const DiskItem* git = bucket(r, "proj/.git");
+  ASSERT_NE(git, nullptr);
+  EXPECT_EQ(git->bytes, 31u);
+  EXPECT_EQ(git->files, 1u);
+  const DiskItem* proj = bucket(r, "proj");
+  ASSERT_NE(proj, nullptr);
+  EXPECT_EQ(proj->bytes, 100u);
+  EXPECT_EQ(proj->files, 1u);
+}
+
+// Each file directly in the home folder is a bucket of its own; the largest
+// fifty are reported, equal sizes in the order the folder lists them.
+TEST_F(ScanTest, FilesDirectlyInTheHomeRankAsTheirOwnBuckets) {
+  for (int i = 0; i < 300; ++i) home_.file("f" + std::to_string(i), i % 3 == 0 ? 500 : 100);
+  std::vector<std::string> listed;
+  DIR* dir = ::opendir(home_.root().c_str());
+  while (const dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] != '.') listed.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  std::vector<std::string> expected;
+  for (const int size : {500, 100}) {
+    for (const auto& name : listed) {
+      if ((std::stoi(name.substr(1)) % 3 == 0 ? 500 : 100) == size) expected.push_back(name);
+    }
+  }
+  expected.resize(50);
+  const ScanReport r = scan();
+  ASSERT_EQ(r.top_dirs.size(), 50u);
+  for (std::size_t i = 0; i < 50; ++i) {
+    EXPECT_EQ(r.top_dirs[i].label, expected[i]) << i;
+    EXPECT_EQ(r.top_dirs[i].files, 1u) << i;
+  }
+}
+
+// Deep below the table rows, files share their top folder's bucket unless
+// their own name is one the bucket rule looks for.
+TEST_F(ScanTest, DeepFilesKeepTheirBuckets) {
+  const std::string deep = "deep/a/b/c/d/e/f/g/h";
+  home_.file(deep + "/plain.txt", 10);
+  home_.file(deep + "/build", 20);  // a file named like a project folder is its own bucket
+  home_.file(deep + "/i/j/more.txt", 30);
+  home_.file(".cargo/registry-notes/a/b/c/d/e/f.txt", 5);  // skipped: not a listed tool folder
+  const ScanReport r = scan(ScanOptions{std::nullopt, 64});
+  const struct {
+    std::string bucket;
+    std::uint64_t bytes;
+    std::uint64_t files;
+  } rows[] = {{"deep", 40, 2}, {deep + "/build", 20, 1}};
+  for (const auto& row : rows) {
+    const DiskItem* item = bucket(r, row.bucket);
+    ASSERT_NE(item, nullptr) << row.bucket;
+    EXPECT_EQ(item->bytes, row.bytes) << row.bucket;
+    EXPECT_EQ(item->files, row.files) << row.bucket;
+  }
+  EXPECT_EQ(r.top_dirs.size(), 2u);
 }
 
 }  // namespace

@@ -404,6 +404,44 @@ TEST_P(WalkerTest, DeepTreeKeepsWithinTheOpenLimitAndReportsEachEntryOnce) {
   }
 }
 
+// File metadata read ahead on the walker's own thread is the metadata the
+// walk would read itself: same items, same sizes, same failures, within the
+// descriptor limit (plus the one batch the worker may be finishing), through
+// deep trees that close and reopen levels and listings read in many chunks.
+TEST(WalkerConcurrency, StatAheadGivesTheSameItemsAndMetadata) {
+  TempTree tree;
+  std::string rel = "deep";
+  for (int level = 0; level < 30; ++level) {
+    for (int f = 0; f < 4; ++f) tree.file(rel + "/f" + std::to_string(f), static_cast<std::uint64_t>(level * 10 + f));
+    tree.file(rel + "/side" + std::to_string(level) + "/g", 3);
+    rel += "/d";
+  }
+  for (int f = 0; f < 2500; ++f) tree.file("wide/f" + std::to_string(f), static_cast<std::uint64_t>(f));
+  tree.symlink("wide", "link");
+  for (const std::size_t max_open : {std::size_t{2}, std::size_t{10}}) {
+    std::vector<std::string> runs[2];
+    for (const bool ahead : {false, true}) {
+      const int baseline = open_descriptor_count();
+      int most_open = 0;
+      WalkerOptions options{UINT64_MAX, max_open};
+      options.stat_ahead = ahead;
+      const auto items = walk(tree.root(), options, tree.root(), [&](Walker& walker, const Item& item) {
+        std::string line = item.line;
+        if (item.type == EntryType::Regular) {
+          const auto st = walker.stat_last();
+          line += st ? " " + std::to_string(st->st_size) : " " + st.error().text();
+        }
+        runs[ahead].push_back(line);
+        most_open = std::max(most_open, open_descriptor_count() - baseline);
+      });
+      EXPECT_LE(most_open, static_cast<int>(max_open) + (ahead ? 1 : 0)) << "max_open " << max_open;
+      EXPECT_EQ(open_descriptor_count(), baseline) << "max_open " << max_open;
+    }
+    EXPECT_EQ(runs[1], runs[0]) << "max_open " << max_open;
+    EXPECT_GT(runs[0].size(), 2600u);
+  }
+}
+
 TEST_P(WalkerTest, WalksPathsLongerThanPathMax) {
   TempTree tree;
   const std::string name(200, 'n');

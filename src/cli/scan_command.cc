@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "platform/process.h"
 #include "scan/scan.h"
 #include "scan/stop_reasons.h"
 
@@ -18,8 +19,16 @@ std::atomic<bool>* g_cancel = nullptr;
 std::atomic<int> g_interrupts{0};
 
 extern "C" void on_interrupt(int) {
-  if (g_interrupts.fetch_add(1) > 0) _exit(130);
+  if (g_interrupts.fetch_add(1) > 0) {
+    kill_running_children();  // none may outlive us
+    _exit(130);
+  }
   if (g_cancel != nullptr) g_cancel->store(true);
+}
+
+extern "C" void on_terminate(int) {
+  kill_running_children();
+  _exit(143);
 }
 
 // One status line on a terminal's standard error, rewritten in place.
@@ -76,12 +85,15 @@ void add_scan_command(CLI::App& app, int& exit_code) {
     std::optional<std::uint64_t> max_depth;
     bool json = false;
     std::size_t top = 15;
+    unsigned threads = 0;
   };
   auto flags = std::make_shared<Flags>();
   sub->add_option("--max-entries", flags->max_entries, "Largest number of entries to read (default 200000)");
   sub->add_option("--max-depth", flags->max_depth, "Deepest folder level to read (default 10)");
   sub->add_option("--top", flags->top, "Rows to show per list in the summary (default 15, at most 50)");
   sub->add_flag("--json", flags->json, "Print the scan report as JSON");
+  sub->add_option("--threads", flags->threads,
+                  "Threads to use; 1 walks and measures on one thread, 0 (default) uses every core");
   sub->callback([flags, &exit_code] {
     AppState state;
     g_cancel = state.scan_cancel.get();
@@ -89,11 +101,13 @@ void add_scan_command(CLI::App& app, int& exit_code) {
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = on_terminate;
+    sigaction(SIGTERM, &action, nullptr);
 
     TerminalProgress progress;
     const bool live = ::isatty(STDERR_FILENO) != 0;
     auto report = build_scan_report(ScanOptions{flags->max_entries, flags->max_depth}, state.scan_cancel,
-                                    live ? &progress : nullptr);
+                                    live ? &progress : nullptr, flags->threads);
     if (!report) {
       std::cerr << "vardlune scan: " << report.error() << '\n';
       exit_code = 1;

@@ -2,7 +2,11 @@
 // looked up by name on PATH, and every child waited for before returning.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <expected>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,16 +34,39 @@ struct LaunchError {
 
 struct CapturedRun {
   WaitStatus status;
-  std::string out;  // whole standard output
-  std::string err;  // whole standard error
+  std::string out;  // whole standard output (up to CaptureOptions::max_output)
+  std::string err;  // whole standard error (empty when not captured)
+  bool stopped = false;  // ended by CaptureOptions::stop
+};
+
+struct CaptureOptions {
+  // The child starts in this directory (a descriptor the caller keeps open);
+  // -1 keeps ours.
+  int working_directory_fd = -1;
+  // Standard output kept.  A child that writes more loses its pipe (and
+  // typically dies of SIGPIPE), so no child can make us hold unbounded output.
+  std::size_t max_output = std::numeric_limits<std::size_t>::max();
+  bool capture_err = true;  // false: standard error goes to /dev/null
+  // When it becomes true the child is asked to end (SIGTERM to its process
+  // group), killed after `grace`, and reaped; the run then reports stopped.
+  const std::atomic<bool>* stop = nullptr;
+  std::chrono::milliseconds grace{250};
 };
 
 // Runs `program` (looked up on PATH) with `args` (argv[1..]), standard input
 // closed to /dev/null, both output streams captured and drained together so a
-// chatty child can never deadlock against us.  Returns only after the child
-// has been reaped.
+// chatty child can never deadlock against us.  The child runs in a process
+// group of its own.  Returns only after the child has been reaped, and as
+// soon as it has exited: a grandchild that still holds the pipes does not
+// keep us waiting.
 std::expected<CapturedRun, LaunchError> run_captured(const std::string& program,
-                                                     const std::vector<std::string>& args);
+                                                     const std::vector<std::string>& args,
+                                                     const CaptureOptions& options = {});
+
+// Kills (SIGKILL) the process group of every child of run_captured that is
+// still running.  Async-signal-safe: for a handler that is about to _exit, so
+// that no child outlives the process.
+void kill_running_children() noexcept;
 
 // Runs `program` with the parent's standard streams inherited and waits.
 std::expected<WaitStatus, LaunchError> run_inherited(const std::string& program,

@@ -7,65 +7,55 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <atomic>
+#include <thread>
 
 #include "platform/process.h"
+#include "platform/process_impl.h"
 
 extern char** environ;
 
 namespace vardlune_lite {
 namespace {
 
-// A signal's name without the "SIG" prefix, empty for a number without one.
-#if defined(__GLIBC__)
-std::string signal_abbrev(int number) {
-  const char* name = ::sigabbrev_np(number);
-  return name != nullptr ? std::string(name) : std::string();
-}
-#else
-std::string signal_abbrev(int number) {
-  if (number <= 0 || number >= NSIG) return {};
-  std::string name = ::sys_signame[number];
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
-}
-#endif
+using Clock = std::chrono::steady_clock;
 
-// Closes a descriptor exactly once; -1 means "not open".
-class Fd {
+// How often a child's exit is looked for while its pipes stay silent (a
+// grandchild may hold them open long after the child ended).
+constexpr int kExitPollMs = 20;
+
+// Process groups of the running children of run_captured, for
+// kill_running_children.  Slots are lock-free atomics so a signal handler
+// may read them; a full table only means a child goes unlisted.
+std::array<std::atomic<pid_t>, 64> g_running{};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+class RunningSlot {
  public:
-  Fd() = default;
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
+  explicit RunningSlot(pid_t pid) {
+    for (auto& slot : g_running) {
+      pid_t expected = 0;
+      if (slot.compare_exchange_strong(expected, pid)) {
+        slot_ = &slot;
+        return;
+      }
+    }
   }
+  ~RunningSlot() {
+    if (slot_ != nullptr) slot_->store(0);
+  }
+  RunningSlot(const RunningSlot&) = delete;
+  RunningSlot& operator=(const RunningSlot&) = delete;
 
  private:
-  int fd_ = -1;
+  std::atomic<pid_t>* slot_ = nullptr;
 };
-
-struct Pipe {
-  Fd read_end;
-  Fd write_end;
-};
-
-// O_CLOEXEC is set at creation, so a child spawned by another thread in the
-// window before our own spawn never inherits either end.
-std::expected<void, LaunchError> open_pipe(Pipe& pipe) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(LaunchError{errno});
-  pipe.read_end.reset(fds[0]);
-  pipe.write_end.reset(fds[1]);
-  return {};
-}
 
 // argv for exec.  An argument with an embedded NUL would be cut short and
 // name something else, so it is refused instead of run.
@@ -85,7 +75,7 @@ std::expected<std::vector<char*>, LaunchError> make_argv(const std::string& prog
 
 class SpawnSetup {
  public:
-  SpawnSetup() {
+  explicit SpawnSetup(short extra_flags = 0) {
     ::posix_spawn_file_actions_init(&actions_);
     ::posix_spawnattr_init(&attr_);
     // The child starts with no blocked signals and the default SIGPIPE, even
@@ -97,7 +87,8 @@ class SpawnSetup {
     sigaddset(&defaults, SIGPIPE);
     ::posix_spawnattr_setsigmask(&attr_, &none);
     ::posix_spawnattr_setsigdefault(&attr_, &defaults);
-    ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::posix_spawnattr_setflags(&attr_, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                          platform_spawn_flags() | extra_flags));
   }
   ~SpawnSetup() {
     ::posix_spawn_file_actions_destroy(&actions_);
@@ -122,11 +113,7 @@ class SpawnSetup {
   posix_spawnattr_t attr_;
 };
 
-std::expected<WaitStatus, LaunchError> wait_for(pid_t pid) {
-  int raw = 0;
-  while (::waitpid(pid, &raw, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(LaunchError{errno});
-  }
+WaitStatus decode_status(int raw) {
   WaitStatus status;
   if (WIFEXITED(raw)) {
     status.exited = true;
@@ -138,32 +125,115 @@ std::expected<WaitStatus, LaunchError> wait_for(pid_t pid) {
   return status;
 }
 
-// Reads both pipes until both reach end of file, whichever the child fills
-// first.  On a read or poll failure the pipes are closed early, which ends a
-// child still writing (SIGPIPE), so the caller's wait cannot hang.
-std::expected<void, LaunchError> drain(Fd& out_fd, Fd& err_fd, std::string& out, std::string& err) {
-  char buffer[64 * 1024];
-  Fd* fds[2] = {&out_fd, &err_fd};
-  std::string* sinks[2] = {&out, &err};
-  while (out_fd.get() >= 0 || err_fd.get() >= 0) {
+std::expected<WaitStatus, LaunchError> wait_for(pid_t pid) {
+  int raw = 0;
+  while (::waitpid(pid, &raw, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(LaunchError{errno});
+  }
+  return decode_status(raw);
+}
+
+// The child's status if it has ended (and is now reaped), nothing while it runs.
+std::expected<std::optional<WaitStatus>, LaunchError> try_wait(pid_t pid) {
+  int raw = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &raw, WNOHANG);
+    if (r == pid) return decode_status(raw);
+    if (r == 0) return std::nullopt;
+    if (errno != EINTR) return std::unexpected(LaunchError{errno});
+  }
+}
+
+// SIGTERM to the child's group, SIGKILL after the grace period, then reap.
+std::expected<WaitStatus, LaunchError> terminate(pid_t pid, std::chrono::milliseconds grace) {
+  ::kill(-pid, SIGTERM);
+  const auto deadline = Clock::now() + grace;
+  while (Clock::now() < deadline) {
+    auto status = try_wait(pid);
+    if (!status) return std::unexpected(status.error());
+    if (*status) {
+      ::kill(-pid, SIGKILL);  // whatever it started goes with it
+      return **status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ::kill(-pid, SIGKILL);
+  return wait_for(pid);
+}
+
+// Moves what the pipe holds into `sink` (up to `cap` bytes; past it the pipe
+// is closed).  End of file and failures close the pipe too.
+void read_available(UniqueFd& fd, std::string& sink, std::size_t cap) {
+  char buffer[16 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n > 0) {
+      const auto room = cap - sink.size();
+      sink.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+      if (sink.size() >= cap) {
+        fd.reset();
+        return;
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    fd.reset();
+    return;
+  }
+}
+
+// Reads both pipes and looks for the child's exit until it has been reaped.
+// The pipes are non-blocking, so one poll wakeup never blocks a read.
+std::expected<WaitStatus, LaunchError> collect(pid_t pid, UniqueFd& out_fd, UniqueFd& err_fd, CapturedRun& run,
+                                               const CaptureOptions& options) {
+  UniqueFd* fds[2] = {&out_fd, &err_fd};
+  std::string* sinks[2] = {&run.out, &run.err};
+  const std::size_t caps[2] = {options.max_output, options.max_output};
+  int idle_ms = 1;
+  auto last_exit_check = Clock::now();
+  for (;;) {
+    if (options.stop != nullptr && options.stop->load(std::memory_order_relaxed)) {
+      run.stopped = true;
+      return terminate(pid, options.grace);
+    }
     pollfd polls[2];
     for (int i = 0; i < 2; ++i) polls[i] = pollfd{fds[i]->get(), POLLIN, 0};  // fd -1 is ignored
-    if (::poll(polls, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(LaunchError{errno});
+    const bool any_open = polls[0].fd >= 0 || polls[1].fd >= 0;
+    // With the pipes closed only the exit is left to wait for: short naps.
+    const int timeout = any_open ? kExitPollMs : idle_ms;
+    const int ready = ::poll(polls, 2, timeout);
+    if (ready < 0 && errno != EINTR) {
+      const int error = errno;
+      terminate(pid, options.grace);
+      return std::unexpected(LaunchError{error});
     }
-    for (int i = 0; i < 2; ++i) {
-      if (polls[i].fd < 0 || polls[i].revents == 0) continue;
-      const ssize_t n = ::read(polls[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0) {
-        fds[i]->reset();
-      } else if (errno != EINTR && errno != EAGAIN) {
-        return std::unexpected(LaunchError{errno});
+    for (int i = 0; i < 2 && ready > 0; ++i) {
+      if (polls[i].fd >= 0 && polls[i].revents != 0) read_available(*fds[i], *sinks[i], caps[i]);
+    }
+    // A grandchild that keeps writing must not hide the child's exit either.
+    if (ready == 0 || !any_open || Clock::now() - last_exit_check >= std::chrono::milliseconds(kExitPollMs)) {
+      last_exit_check = Clock::now();
+      auto status = try_wait(pid);
+      if (!status) return std::unexpected(status.error());
+      if (*status) {
+        // Whatever the child wrote before it ended is in the pipes already.
+        for (int i = 0; i < 2; ++i) {
+          if (fds[i]->get() >= 0) read_available(*fds[i], *sinks[i], caps[i]);
+        }
+        // Anything it left running in its group (holding the pipes, say)
+        // goes too.  The group id cannot have been reused while members remain.
+        ::kill(-pid, SIGKILL);
+        return **status;
       }
+      if (!any_open) idle_ms = std::min(idle_ms * 2, kExitPollMs);
     }
   }
+}
+
+std::expected<void, LaunchError> set_nonblocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return std::unexpected(LaunchError{errno});
   return {};
 }
 
@@ -180,36 +250,57 @@ std::string describe_wait_status(const WaitStatus& status) {
 }
 
 std::expected<CapturedRun, LaunchError> run_captured(const std::string& program,
-                                                     const std::vector<std::string>& args) {
-  Pipe out_pipe;
-  Pipe err_pipe;
-  if (auto ok = open_pipe(out_pipe); !ok) return std::unexpected(ok.error());
-  if (auto ok = open_pipe(err_pipe); !ok) return std::unexpected(ok.error());
+                                                     const std::vector<std::string>& args,
+                                                     const CaptureOptions& options) {
+  auto out_pipe = open_cloexec_pipe();
+  if (!out_pipe) return std::unexpected(out_pipe.error());
+  PipeEnds err_pipe;
+  if (options.capture_err) {
+    auto opened = open_cloexec_pipe();
+    if (!opened) return std::unexpected(opened.error());
+    err_pipe = std::move(*opened);
+  }
+  for (const UniqueFd* fd : {&out_pipe->read_end, &err_pipe.read_end}) {
+    if (*fd) {
+      if (auto ok = set_nonblocking(fd->get()); !ok) return std::unexpected(ok.error());
+    }
+  }
 
   // dup2 onto 1 and 2 clears close-on-exec on the copies only; the original
-  // descriptors still close at exec.
-  SpawnSetup setup;
-  int rc = ::posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (rc == 0)
-    rc = ::posix_spawn_file_actions_adddup2(setup.actions(), out_pipe.write_end.get(), STDOUT_FILENO);
-  if (rc == 0)
-    rc = ::posix_spawn_file_actions_adddup2(setup.actions(), err_pipe.write_end.get(), STDERR_FILENO);
+  // descriptors still close at exec.  The child leads a process group of its
+  // own, so that ending it also ends anything it started.
+  SpawnSetup setup(POSIX_SPAWN_SETPGROUP);
+  posix_spawn_file_actions_t* actions = setup.actions();
+  int rc = ::posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(actions, out_pipe->write_end.get(), STDOUT_FILENO);
+  if (rc == 0) {
+    rc = options.capture_err
+             ? ::posix_spawn_file_actions_adddup2(actions, err_pipe.write_end.get(), STDERR_FILENO)
+             : ::posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  if (rc == 0 && options.working_directory_fd >= 0) {
+    rc = ::posix_spawn_file_actions_addfchdir_np(actions, options.working_directory_fd);
+  }
   if (rc != 0) return std::unexpected(LaunchError{rc});
   auto pid = setup.spawn(program, args);
   if (!pid) return std::unexpected(pid.error());
+  const RunningSlot listed(*pid);
 
   // Only the child may hold the write ends now, or end of file never comes.
-  out_pipe.write_end.reset();
+  out_pipe->write_end.reset();
   err_pipe.write_end.reset();
   CapturedRun run;
-  auto drained = drain(out_pipe.read_end, err_pipe.read_end, run.out, run.err);
-  out_pipe.read_end.reset();
-  err_pipe.read_end.reset();
-  auto status = wait_for(*pid);
-  if (!drained) return std::unexpected(drained.error());
+  auto status = collect(*pid, out_pipe->read_end, err_pipe.read_end, run, options);
   if (!status) return std::unexpected(status.error());
   run.status = *status;
   return run;
+}
+
+void kill_running_children() noexcept {
+  for (auto& slot : g_running) {
+    const pid_t pid = slot.load();
+    if (pid > 0) ::kill(-pid, SIGKILL);
+  }
 }
 
 std::expected<WaitStatus, LaunchError> run_inherited(const std::string& program,

@@ -6,6 +6,7 @@
 
 #include "cleanup/trash_validation.h"
 #include "scan/path_text.h"
+#include "scan/rule_tables.h"
 
 namespace vardlune_lite {
 namespace {
@@ -27,33 +28,6 @@ struct Rule {
 
 constexpr bool kExactly = true;
 constexpr bool kAtLeast = false;
-
-// Name rules: the directory's own name, at any depth.
-struct NameRule {
-  std::string_view name;
-  DirectoryAction action;
-};
-constexpr NameRule kNameRules[] = {
-    {".hg", Skip},
-    {".svn", Skip},
-    {".DS_Store", Skip},
-    {"__pycache__", Skip},
-    {".git", Measure},
-    {"venv", Measure},
-    {"dist", Measure},
-    {".venv", Measure},
-    {".next", Measure},
-    {"build", Measure},
-    {"target", Measure},
-    {".turbo", Measure},
-    {".ruff_cache", Measure},
-    {".mypy_cache", Measure},
-    {"node_modules", Measure},
-    {".parcel-cache", Measure},
-    {".pytest_cache", Measure},
-    {"Music Library.musiclibrary", Measure},
-    {"Photos Library.photoslibrary", Measure},
-};
 
 // Component 1 is "Library".
 constexpr Rule kLibraryRules[] = {

@@ -1,7 +1,11 @@
 #include "scan/measure.h"
 
+#include <fcntl.h>
+
 #include <limits>
 
+#include "base/unique_fd.h"
+#include "platform/dir_reader.h"
 #include "platform/process.h"
 #include "scan/path_text.h"
 
@@ -11,6 +15,9 @@ namespace {
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 // From this many 1024-byte units on, the byte count no longer fits.
 constexpr std::uint64_t kSaturatingUnits = std::uint64_t{1} << 54;
+// The answer is one short line ("1234\t.\n"); anything longer is not an
+// answer, and a tool that keeps writing loses its pipe.
+constexpr std::size_t kMaxOutput = 4096;
 
 // The Unicode White_Space property, the set that splits words of tool output.
 bool is_white_space(char32_t c) {
@@ -72,12 +79,22 @@ std::optional<std::uint64_t> parse_du_output(std::string_view out) {
   return *units * 1024;
 }
 
-std::optional<std::uint64_t> measure_directory(const std::string& path) {
-  // Standard error is captured only so it cannot reach the user; its content
-  // and any partial total printed beside a non-zero exit are ignored.
-  const auto run = run_captured("du", {"-sk", path});
-  if (!run || !run->status.success()) return std::nullopt;
+std::optional<std::uint64_t> measure_directory_at(int dir_fd, const std::atomic<bool>* stop) {
+  // Standard error never matters (its content and any partial total printed
+  // beside a non-zero exit are ignored), so it goes straight to /dev/null.
+  const auto run = run_captured("du", {"-sk", "."},
+                                CaptureOptions{.working_directory_fd = dir_fd,
+                                               .max_output = kMaxOutput,
+                                               .capture_err = false,
+                                               .stop = stop});
+  if (!run || run->stopped || !run->status.success()) return std::nullopt;
   return parse_du_output(run->out);
+}
+
+std::optional<std::uint64_t> measure_directory(const std::string& path, const std::atomic<bool>* stop) {
+  const UniqueFd dir(open_directory(AT_FDCWD, path.c_str(), true));
+  if (!dir) return std::nullopt;
+  return measure_directory_at(dir.get(), stop);
 }
 
 }  // namespace vardlune_lite

@@ -1,6 +1,7 @@
 // Measuring a directory whole with the system's disk-usage tool (`du -sk`).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,8 +10,17 @@
 namespace vardlune_lite {
 
 // Size in bytes, or nothing on any irregular outcome (tool missing, non-zero
-// exit, signal, unparsable output).  Blocks until the tool has exited.
-std::optional<std::uint64_t> measure_directory(const std::string& path);
+// exit, signal, unparsable output, stopped).  The tool runs inside the
+// directory that `dir_fd` holds open and is given "." to measure, so it
+// measures exactly that directory, however long its path and whatever its
+// path names by now.  Returns once the tool has exited and been reaped;
+// when `stop` becomes true the tool is ended (SIGTERM, then SIGKILL after a
+// short grace) and the result is nothing.
+std::optional<std::uint64_t> measure_directory_at(int dir_fd, const std::atomic<bool>* stop = nullptr);
+
+// The same for a directory named by a path (a link at the path itself is
+// followed; nothing that is not a directory is opened).
+std::optional<std::uint64_t> measure_directory(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 // The parsing rule alone: first whitespace-separated token as an unsigned
 // decimal (optional "+"), times 1024, saturating from 2^54 units up.

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <span>
+#include <thread>
 #include <unordered_map>
 
+#include "scan/bucket_tables.h"
 #include "scan/directory_rules.h"
 #include "scan/locations.h"
 #include "scan/measure.h"
+#include "scan/measure_pool.h"
 #include "scan/path_text.h"
 #include "scan/stop_reasons.h"
 #include "scan/storage_buckets.h"
@@ -25,60 +29,49 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // The clock is read once per this many entries while an observer listens.
 constexpr std::uint64_t kProgressStride = 256;
 
-struct BucketTotals {
-  std::uint64_t bytes = 0;
-  std::uint64_t files = 0;
-};
-
-// File names that can change a file's bucket compared with its siblings.
-// Every other name buckets like any sibling, so one lookup per directory
-// serves all of them.
-bool is_bucket_sensitive_name(std::string_view name) {
-  // Sorted, so a file costs a binary search rather than a scan of the list.
-  static constexpr std::string_view kNames[] = {
-      ".android", ".bun", ".cache", ".cargo", ".gemini", ".git", ".gradle", ".m2", ".mypy_cache", ".next",
-      ".parcel-cache", ".pytest_cache", ".ruff_cache", ".rustup", ".turbo", ".venv", "Application Support",
-      "Archives", "Backup", "Cache", "Cache_Data", "Caches", "Claude", "Code", "Codex",
-      "CompilationCache.noindex", "Containers", "CoreSimulator", "Cursor", "Default", "DerivedData",
-      "Developer", "DeviceSupport", "GPUCache", "Group Containers", "Library", "MobileSync", "Previews",
-      "Steam", "UserData", "Xcode", "antigravity-browser-profile", "avd", "build", "cache", "caches",
-      "com.docker.docker", "com.openai.codex", "dist", "git", "go-build", "group.com.docker",
-      "iOS DeviceSupport", "install", "node_modules", "registry", "repository", "steamapps", "target",
-      "toolchains", "venv"};
-  static_assert(std::ranges::is_sorted(kNames));
-  // Most names differ from all of these in length or first byte; a bitmap of
-  // (length, first byte) pairs answers those without a single compare.
-  static constexpr std::size_t kMaxLength = 32;
-  static constexpr auto kSeen = [] {
-    std::array<std::uint64_t, kMaxLength * 4> bits{};
-    for (const std::string_view n : kNames) {
-      const std::size_t bit = n.size() * 256 + static_cast<unsigned char>(n[0]);
-      bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
-    }
-    return bits;
-  }();
-  if (name.empty() || name.size() >= kMaxLength) return false;
-  const std::size_t bit = name.size() * 256 + static_cast<unsigned char>(name[0]);
-  if ((kSeen[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
-  return std::ranges::binary_search(kNames, name);
-}
+// Workers that run `du` beside the walk; the walk itself stays on the
+// calling thread.  Two is the floor so a slow tool never holds up the next.
+std::size_t measure_workers(unsigned threads) { return std::max<unsigned>(threads, 2); }
 
 class Scan {
  public:
-  Scan(std::string home, ScanLimits limits, CancelFlag cancel, ScanObserver* observer, Clock::time_point started)
+  Scan(std::string home, ScanLimits limits, CancelFlag cancel, ScanObserver* observer, Clock::time_point started,
+       unsigned threads)
       : home_(std::move(home)), limits_(limits), cancel_(std::move(cancel)), observer_(observer),
-        started_(started) {}
+        started_(started) {
+    if (threads > 1) pool_.emplace(measure_workers(threads), cancel_.get());
+  }
 
   void scan_location(std::string_view label, const std::string& location);
   ScanReport finish();
 
  private:
   enum class Step { Continue, NextLocation, Stop };
+  struct BucketTotals {
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+    // The entry that first added to the bucket: ties in the ranking go to the
+    // bucket met first, as the walk lists them.  None yet: not reported.
+    std::uint64_t first = kNone;
+  };
+  // A folder being measured: where its result lands once it comes.
+  struct PendingMeasure {
+    std::size_t skipped_index;  // its "could not measure" record, dropped on success
+    BucketTotals* bucket;
+    std::uint64_t entry;
+  };
+  static constexpr std::uint64_t kNone = UINT64_MAX;
+
   Step handle(std::optional<WalkItem> item, Walker& walker, ScanRoot& root, const std::string& location);
   void handle_entry(const WalkEntry& entry, Walker& walker, ScanRoot& root);
   void handle_directory(const WalkEntry& entry, Walker& walker, ScanRoot& root);
+  void measure(const WalkEntry& entry, Walker& walker, ScanRoot& root);
   void handle_file(const WalkEntry& entry, Walker& walker, ScanRoot& root);
-  BucketTotals& bucket_for_file(const WalkEntry& entry, std::string_view name);
+  void add_to_bucket(BucketTotals& bucket, std::uint64_t bytes, std::uint64_t files, std::uint64_t entry);
+  BucketTotals* shared_file_bucket(const WalkEntry& entry);
+  bool is_closed_bucket(const WalkEntry& entry) const;
+  void fold(const std::vector<MeasurePool::Result>& results, ScanRoot& root);
+  bool finish_measuring(ScanRoot& root);
   void add_bytes(ScanRoot& root, std::uint64_t bytes);
   void maybe_report_progress(std::string_view path, bool final);
 
@@ -93,18 +86,38 @@ class Scan {
   std::unordered_map<std::string, BucketTotals> buckets_;
   TopFiles top_files_;
 
-  // One frame per depth of the walk: frames_[d] describes the directory
-  // last reported at depth d, which is the parent of every entry at d + 1
-  // because the walk is depth first.  Component lists are built from the
-  // parent's instead of re-splitting full paths, and the bucket shared by
-  // ordinary files of a directory is looked up once.
+  // Buckets that nothing else can add to (a file directly in the home folder
+  // or in Library/Caches is a bucket of its own) are ranked as they come
+  // instead of filling the table: only the best kTopListSize can be reported.
+  struct ClosedBucket {
+    DiskItem item;
+    std::uint64_t first;
+  };
+  static bool ranks_before(const ClosedBucket& a, const ClosedBucket& b) {
+    return a.item.bytes != b.item.bytes ? a.item.bytes > b.item.bytes : a.first < b.first;
+  }
+  std::vector<ClosedBucket> closed_;
+  // Once closed_ has been cut to its best, a bucket no larger than the last
+  // kept one cannot rank among them (ties go to the one met first).
+  std::optional<std::uint64_t> closed_floor_;
+  void add_closed_bucket(const WalkEntry& entry, std::uint64_t bytes);
+
+  // The components below the home folder of the directory met last at each
+  // depth: parts_[d - 1] is the name of the directory at depth d on the way to
+  // the current entry.  One stack shared by all depths, so memory follows the
+  // depth, not its square.
+  Components parts_;
+  // The bucket shared by the ordinary files of the directory at each depth.
   struct DirFrame {
-    Components parts;               // below the home folder
-    BucketTotals* bucket = nullptr;  // shared file bucket, once looked up
+    BucketTotals* bucket = nullptr;
     bool bucket_known = false;
   };
-  DirFrame& frame(std::uint64_t depth);
   std::vector<DirFrame> frames_;
+
+  std::optional<MeasurePool> pool_;
+  std::vector<PendingMeasure> measures_;
+  std::vector<std::size_t> measured_;  // skipped records to drop: their folders were measured
+  std::size_t stopped_measures_ = 0;   // failed while a cancel was pending
 
   Clock::time_point last_progress_{};
 };
@@ -116,14 +129,21 @@ void Scan::scan_location(std::string_view label, const std::string& location) {
     return;
   }
   ScanRoot root{std::string(label), lossy_text(location), 0, 0, 0, false};
-  frame(0) = DirFrame{};
-  Walker walker(location, WalkerOptions{.max_depth = limits_.max_depth});
+  parts_.clear();
+  frames_.assign(1, DirFrame{});
+  Walker walker(location, WalkerOptions{.max_depth = limits_.max_depth, .stat_ahead = pool_.has_value()});
   for (;;) {
-    switch (handle(walker.next(), walker, root, location)) {
-      case Step::Continue: continue;
-      case Step::NextLocation: report_.roots.push_back(std::move(root)); return;
-      case Step::Stop: return;
+    Step step = handle(walker.next(), walker, root, location);
+    if (step == Step::Continue) continue;
+    // A cancel that ended folders still being measured leaves the walk of
+    // this location unfinished, as a cancel during the walk does.
+    if (!finish_measuring(root) && step == Step::NextLocation) {
+      report_.cancelled = true;
+      report_.skipped.push_back({lossy_text(location), std::string(kCancelledReason)});
+      step = Step::Stop;
     }
+    if (step == Step::NextLocation) report_.roots.push_back(std::move(root));
+    return;
   }
 }
 
@@ -147,7 +167,10 @@ Scan::Step Scan::handle(std::optional<WalkItem> item, Walker& walker, ScanRoot& 
   ++entries_;
   handle_entry(entry, walker, root);
   root.accessible = true;
-  if (observer_ != nullptr && entries_ % kProgressStride == 0) maybe_report_progress(entry.path, false);
+  if (entries_ % kProgressStride == 0) {
+    if (pool_ && pool_->has_results()) fold(pool_->take_results(), root);
+    if (observer_ != nullptr) maybe_report_progress(entry.path, false);
+  }
   return Step::Continue;
 }
 
@@ -161,20 +184,13 @@ void Scan::handle_entry(const WalkEntry& entry, Walker& walker, ScanRoot& root) 
   }
 }
 
-Scan::DirFrame& Scan::frame(std::uint64_t depth) {
-  if (frames_.size() <= depth) frames_.resize(static_cast<std::size_t>(depth) + 1);
-  return frames_[static_cast<std::size_t>(depth)];
-}
-
 void Scan::handle_directory(const WalkEntry& entry, Walker& walker, ScanRoot& root) {
-  // Assign element by element so the frame's strings keep their buffers.
-  DirFrame& self = frame(entry.depth);  // may grow frames_; take it first
-  const Components& parent = frames_[static_cast<std::size_t>(entry.depth) - 1].parts;
-  self.parts.resize(parent.size() + 1);
-  std::copy(parent.begin(), parent.end(), self.parts.begin());
-  self.parts.back() = lossy_text(entry.name);
-  self.bucket_known = false;
-  const Components& parts = self.parts;
+  const auto depth = static_cast<std::size_t>(entry.depth);
+  parts_.resize(depth - 1);
+  parts_.push_back(lossy_text(entry.name));
+  if (frames_.size() <= depth) frames_.resize(depth + 1);
+  frames_[depth] = DirFrame{};
+  const std::span<const std::string> parts(parts_);
   switch (directory_action(parts.back(), parts)) {
     case DirectoryAction::Descend:
       ++root.dirs;
@@ -184,21 +200,65 @@ void Scan::handle_directory(const WalkEntry& entry, Walker& walker, ScanRoot& ro
       report_.skipped.push_back({lossy_text(entry.path), "skipped by safe scan scope"});
       walker.skip_contents();
       return;
-    case DirectoryAction::Measure: {
+    case DirectoryAction::Measure:
       ++report_.total_dirs;
-      const std::string path(entry.path);
-      if (const auto bytes = measure_directory(path)) {
-        add_bytes(root, *bytes);
-        auto& bucket = buckets_[storage_bucket_path(home_, path, parts)];
-        bucket.bytes = saturating_add(bucket.bytes, *bytes);
-      } else {
-        report_.skipped.push_back({lossy_text(path), "could not measure skipped directory"});
-      }
+      measure(entry, walker, root);
       walker.skip_contents();
       ++root.dirs;
       return;
-    }
   }
+}
+
+// The folder's "could not measure" record takes its place in `skipped` now
+// and is dropped if the measure succeeds, so the records keep the order of
+// the walk whenever the tools finish.
+void Scan::measure(const WalkEntry& entry, Walker& walker, ScanRoot& root) {
+  const std::string path_text = lossy_text(entry.path);
+  BucketTotals& bucket = buckets_[storage_bucket_path(home_, entry.path, parts_)];
+  const std::size_t id = measures_.size();
+  measures_.push_back(PendingMeasure{report_.skipped.size(), &bucket, entries_});
+  report_.skipped.push_back({path_text, "could not measure skipped directory"});
+  auto dir = walker.open_last_directory();
+  if (!dir) return;  // not a directory any more, or gone: not measured
+  if (pool_) {
+    pool_->submit(id, std::move(*dir));
+  } else {
+    fold({MeasurePool::Result{id, measure_directory_at(dir->get(), cancel_.get())}}, root);
+  }
+}
+
+void Scan::fold(const std::vector<MeasurePool::Result>& results, ScanRoot& root) {
+  for (const auto& result : results) {
+    if (!result.bytes) {
+      if (cancel_->load(std::memory_order_relaxed)) ++stopped_measures_;
+      continue;
+    }
+    const PendingMeasure& pending = measures_[result.id];
+    add_bytes(root, *result.bytes);
+    add_to_bucket(*pending.bucket, *result.bytes, 0, pending.entry);
+    measured_.push_back(pending.skipped_index);
+  }
+}
+
+// Waits for the folders still being measured.  False when a cancel ended
+// some of them.
+bool Scan::finish_measuring(ScanRoot& root) {
+  if (pool_) fold(pool_->wait_all(), root);
+  std::ranges::sort(measured_);
+  std::size_t next = 0;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < report_.skipped.size(); ++i) {
+    if (next < measured_.size() && measured_[next] == i) {
+      ++next;
+      continue;
+    }
+    if (kept != i) report_.skipped[kept] = std::move(report_.skipped[i]);
+    ++kept;
+  }
+  report_.skipped.resize(kept);
+  measured_.clear();
+  measures_.clear();
+  return std::exchange(stopped_measures_, 0) == 0;
 }
 
 void Scan::handle_file(const WalkEntry& entry, Walker& walker, ScanRoot& root) {
@@ -207,34 +267,86 @@ void Scan::handle_file(const WalkEntry& entry, Walker& walker, ScanRoot& root) {
     report_.errors.push_back({lossy_text(entry.path), st.error().text()});
     return;
   }
+  // Listed as a file but something else by now (replaced meanwhile): not a
+  // file, so not counted as one.
+  if (!S_ISREG(st->st_mode)) return;
   const auto length = static_cast<std::uint64_t>(st->st_size);
   add_bytes(root, length);
   ++report_.total_files;
   ++root.files;
   if (length > 0) top_files_.offer(entry.path, entry.name, length);
-  BucketTotals& bucket = bucket_for_file(entry, entry.name);
-  bucket.bytes = saturating_add(bucket.bytes, length);
-  ++bucket.files;
+  if (entry.depth == 0) {  // the location itself is a file
+    add_to_bucket(buckets_[storage_bucket_path(home_, entry.path, {})], length, 1, entries_);
+    return;
+  }
+  if (is_closed_bucket(entry)) {
+    add_closed_bucket(entry, length);
+    return;
+  }
+  BucketTotals* bucket = shared_file_bucket(entry);
+  if (bucket == nullptr || is_bucket_sensitive_name(entry.name)) {
+    parts_.resize(static_cast<std::size_t>(entry.depth) - 1);
+    parts_.push_back(lossy_text(entry.name));
+    bucket = &buckets_[storage_bucket_path(home_, entry.path, parts_)];
+  }
+  add_to_bucket(*bucket, length, 1, entries_);
 }
 
-BucketTotals& Scan::bucket_for_file(const WalkEntry& entry, std::string_view name) {
-  DirFrame& dir = frame(entry.depth == 0 ? 0 : entry.depth - 1);
+void Scan::add_to_bucket(BucketTotals& bucket, std::uint64_t bytes, std::uint64_t files, std::uint64_t entry) {
+  bucket.bytes = saturating_add(bucket.bytes, bytes);
+  bucket.files += files;
+  bucket.first = std::min(bucket.first, entry);
+}
+
+// A file directly in the home folder, or directly in Library/Caches, is a
+// bucket of its own that nothing else can reach.  A name that is not valid
+// UTF-8 is left to the table: its lossy text may equal another's.
+bool Scan::is_closed_bucket(const WalkEntry& entry) const {
+  if (entry.depth == 1) return is_valid_utf8(entry.name);
+  return entry.depth == 3 && parts_.size() >= 2 && parts_[0] == kLibrary && parts_[1] == kCaches &&
+         is_valid_utf8(entry.name);
+}
+
+void Scan::add_closed_bucket(const WalkEntry& entry, std::uint64_t bytes) {
+  if (closed_floor_ && bytes <= *closed_floor_) return;
+  if (closed_.size() >= 2 * kTopListSize) {
+    std::ranges::sort(closed_, ranks_before);
+    closed_.resize(kTopListSize);
+    closed_floor_ = closed_.back().item.bytes;
+    if (bytes <= *closed_floor_) return;
+  }
+  std::string path = lossy_text(entry.path);
+  std::string label = bucket_label(path);
+  closed_.push_back(ClosedBucket{DiskItem{std::move(label), std::move(path), bytes, 1}, entries_});
+}
+
+// The bucket of the ordinary files of the entry's directory; null where
+// every file is a bucket of its own.
+Scan::BucketTotals* Scan::shared_file_bucket(const WalkEntry& entry) {
+  const auto depth = static_cast<std::size_t>(entry.depth) - 1;
+  DirFrame& dir = frames_[depth];
   if (!dir.bucket_known) {
     dir.bucket_known = true;
     dir.bucket = nullptr;
-    // Files directly in the home folder or in Library/Caches are buckets of
-    // their own, so the per-directory shortcut does not apply there.
-    const Components& parts = dir.parts;
-    const bool own_buckets = entry.depth <= 1 || parts.empty() ||
-                             (parts.size() == 2 && parts[0] == "Library" && parts[1] == "Caches");
+    const bool own_buckets =
+        depth == 0 || (depth == 2 && parts_.size() >= 2 && parts_[0] == kLibrary && parts_[1] == kCaches);
+    // Deeper than any table row reaches, a folder whose own name the rule
+    // does not look for shares its parent's bucket: deep trees then cost one
+    // lookup per folder, not one scan of all its components.
+    if (depth > kLongestBucketRow) {
+      const DirFrame& parent = frames_[depth - 1];
+      if (parent.bucket_known && parent.bucket != nullptr && !is_bucket_sensitive_name(parts_[depth - 1])) {
+        dir.bucket = parent.bucket;
+        return dir.bucket;
+      }
+    }
     if (!own_buckets) {
-      Components with_file = parts;
-      with_file.emplace_back("x");
-      dir.bucket = &buckets_[storage_bucket_path(home_, entry.path, with_file)];
+      parts_.resize(depth);
+      parts_.emplace_back("x");
+      dir.bucket = &buckets_[storage_bucket_path(home_, entry.path, parts_)];
     }
   }
-  if (dir.bucket != nullptr && !is_bucket_sensitive_name(name)) return *dir.bucket;
-  return buckets_[storage_bucket_path(home_, entry.path)];
+  return dir.bucket;
 }
 
 void Scan::add_bytes(ScanRoot& root, std::uint64_t bytes) {
@@ -261,12 +373,16 @@ void Scan::maybe_report_progress(std::string_view path, bool final) {
 
 ScanReport Scan::finish() {
   report_.top_files = top_files_.take();
-  report_.top_dirs.reserve(buckets_.size());
+  std::vector<ClosedBucket> ranked = std::move(closed_);
+  ranked.reserve(ranked.size() + buckets_.size());
   for (auto& [path, totals] : buckets_) {
-    report_.top_dirs.push_back(DiskItem{bucket_label(path), path, totals.bytes, totals.files});
+    if (totals.first == kNone) continue;  // only a measure that failed named it
+    ranked.push_back(ClosedBucket{DiskItem{bucket_label(path), path, totals.bytes, totals.files}, totals.first});
   }
-  rank_items(report_.top_dirs);
-  if (report_.top_dirs.size() > kTopListSize) report_.top_dirs.resize(kTopListSize);
+  std::ranges::sort(ranked, ranks_before);
+  if (ranked.size() > kTopListSize) ranked.resize(kTopListSize);
+  report_.top_dirs.reserve(ranked.size());
+  for (auto& bucket : ranked) report_.top_dirs.push_back(std::move(bucket.item));
   if (observer_ != nullptr) maybe_report_progress(home_ + "/", true);
   report_.duration_ms = static_cast<u128>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_).count());
@@ -282,11 +398,12 @@ u128 epoch_ms_now() {
 }  // namespace
 
 std::expected<ScanReport, std::string> build_scan_report(const ScanOptions& options, CancelFlag cancel,
-                                                         ScanObserver* observer) {
+                                                         ScanObserver* observer, unsigned threads) {
   const auto started = Clock::now();
   const auto home = find_home();
   if (!home) return std::unexpected("could not find home directory");
-  Scan scan(*home, effective_limits(options), std::move(cancel), observer, started);
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  Scan scan(*home, effective_limits(options), std::move(cancel), observer, started, threads);
   const u128 scanned_at = epoch_ms_now();
   scan.scan_location(kHomeLocationLabel, *home);
   ScanReport report = scan.finish();

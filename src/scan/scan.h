@@ -12,7 +12,10 @@ namespace vardlune_lite {
 
 // Runs on the calling (worker) thread until done, cancelled or limited.
 // Fails only with "could not find home directory".  `observer` may be null.
+// `threads`: 1 walks and measures on the calling thread alone; more lets
+// folders be measured while the walk goes on; 0 means the machine's cores.
+// The report is the same either way (but for the timings).
 std::expected<ScanReport, std::string> build_scan_report(const ScanOptions& options, CancelFlag cancel,
-                                                         ScanObserver* observer = nullptr);
+                                                         ScanObserver* observer = nullptr, unsigned threads = 0);
 
 }  // namespace vardlune_lite

@@ -1,56 +1,18 @@
 #include "scan/storage_buckets.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <vector>
 
+#include "scan/bucket_tables.h"
 #include "scan/path_text.h"
+#include "scan/rule_tables.h"
 
 namespace vardlune_lite {
 namespace {
 
-
-// Buckets inside Library, tested in this order.
-const std::vector<std::vector<std::string_view>> kLibraryBuckets = {
-    {"Library", "Developer", "Xcode", "DerivedData"},
-    {"Library", "Developer", "Xcode", "Archives"},
-    {"Library", "Developer", "Xcode", "iOS DeviceSupport"},
-    {"Library", "Developer", "Xcode", "DeviceSupport"},
-    {"Library", "Developer", "Xcode", "CompilationCache.noindex"},
-    {"Library", "Developer", "Xcode", "UserData", "Previews"},
-    {"Library", "Developer", "CoreSimulator"},
-    {"Library", "Containers", "com.docker.docker"},
-    {"Library", "Group Containers", "group.com.docker"},
-    {"Library", "Application Support", "MobileSync", "Backup"},
-    {"Library", "Application Support", "Steam", "steamapps"},
-    {"Library", "Application Support", "com.openai.codex"},
-    {"Library", "Application Support", "Codex"},
-    {"Library", "Application Support", "Claude"},
-    {"Library", "Application Support", "Cursor"},
-    {"Library", "Application Support", "Code"},
-};
-
-// Buckets outside Library, tested in this order.
-const std::vector<std::vector<std::string_view>> kHomeBuckets = {
-    {".cache", "go-build"},
-    {".bun", "install", "cache"},
-    {".gradle", "caches"},
-    {".m2", "repository"},
-    {".cargo", "registry"},
-    {".cargo", "git"},
-    {".rustup", "toolchains"},
-    {".android", "avd"},
-    {".gemini", "antigravity-browser-profile", "Default", "Cache", "Cache_Data"},
-    {".gemini", "antigravity-browser-profile", "Default", "GPUCache"},
-};
-
-// Project folders that gather everything below them, by rank: the order of
-// this list decides, not the position in the path.
-constexpr std::string_view kProjectFolderNames[] = {
-    ".git", ".venv", "venv", "target", ".next", ".turbo", ".parcel-cache",
-    ".pytest_cache", ".ruff_cache", ".mypy_cache", "build", "dist",
-};
-
-std::string up_to_first(std::string_view home, const Components& parts, std::string_view name) {
+std::string up_to_first(std::string_view home, std::span<const std::string> parts, std::string_view name) {
   const auto it = std::ranges::find(parts, name);
   return home_join_parts(home, parts, static_cast<std::size_t>(it - parts.begin()) + 1);
 }
@@ -61,29 +23,84 @@ std::string storage_bucket_path(std::string_view home, std::string_view path) {
   return storage_bucket_path(home, path, relative_parts(home, path));
 }
 
-std::string storage_bucket_path(std::string_view home, std::string_view path, const Components& parts) {
+std::string storage_bucket_path(std::string_view home, std::string_view path, std::span<const std::string> parts) {
   if (parts.empty()) return lossy_text(path);
-  if (std::ranges::find(parts, "node_modules") != parts.end()) {
-    return lossy_text(up_to_first(home, parts, "node_modules"));
+  if (std::ranges::find(parts, kNodeModules) != parts.end()) {
+    return lossy_text(up_to_first(home, parts, kNodeModules));
   }
-  if (parts[0] == "Library") {
-    if (parts.size() >= 2 && parts[1] == "Caches") {
+  if (parts[0] == kLibrary) {
+    if (parts.size() >= 2 && parts[1] == kCaches) {
       return lossy_text(home_join_parts(home, parts, std::min<std::size_t>(parts.size(), 3)));
     }
     for (const auto& row : kLibraryBuckets) {
-      if (starts_with_parts(parts, row)) return lossy_text(home_join_str_parts(home, row, row.size()));
+      if (starts_with_parts(parts, row.span())) return lossy_text(home_join_str_parts(home, row.span(), row.size()));
     }
-    return lossy_text(join_path(home, "Library"));
+    return lossy_text(join_path(home, kLibrary));
   }
   if (parts.size() >= 2) {
     for (const auto& row : kHomeBuckets) {
-      if (starts_with_parts(parts, row)) return lossy_text(home_join_str_parts(home, row, row.size()));
+      if (starts_with_parts(parts, row.span())) return lossy_text(home_join_str_parts(home, row.span(), row.size()));
     }
   }
   for (const std::string_view name : kProjectFolderNames) {
     if (std::ranges::find(parts, name) != parts.end()) return lossy_text(up_to_first(home, parts, name));
   }
   return lossy_text(home_join_parts(home, parts, 1));
+}
+
+
+namespace {
+
+// Every name that the bucket rule compares a component with, and the names
+// the walk measures whole: a file of any other name buckets like its siblings.
+constexpr std::size_t kSensitiveCount = [] {
+  std::size_t n = std::size(kProjectFolderNames) + 3;
+  for (const BucketRow& row : kLibraryBuckets) n += row.size();
+  for (const BucketRow& row : kHomeBuckets) n += row.size();
+  for (const NameRule& rule : kNameRules) n += rule.action == DirectoryAction::Measure ? 1 : 0;
+  return n;
+}();
+
+constexpr auto kSensitiveNames = [] {
+  std::array<std::string_view, kSensitiveCount> names{};
+  std::size_t n = 0;
+  for (const std::string_view name : kProjectFolderNames) names[n++] = name;
+  names[n++] = kNodeModules;
+  names[n++] = kLibrary;
+  names[n++] = kCaches;
+  for (const BucketRow& row : kLibraryBuckets) {
+    for (const std::string_view name : row.span()) names[n++] = name;
+  }
+  for (const BucketRow& row : kHomeBuckets) {
+    for (const std::string_view name : row.span()) names[n++] = name;
+  }
+  for (const NameRule& rule : kNameRules) {
+    if (rule.action == DirectoryAction::Measure) names[n++] = rule.name;
+  }
+  std::ranges::sort(names);
+  return names;
+}();
+
+constexpr std::size_t kLongestSensitive = std::ranges::max(kSensitiveNames, {}, &std::string_view::size).size();
+
+// One bit per (length, first byte) pair that some sensitive name has; most
+// names are ruled out by it without a single string compare.
+constexpr auto kSensitiveShapes = [] {
+  std::array<std::uint64_t, (kLongestSensitive + 1) * 4> bits{};
+  for (const std::string_view name : kSensitiveNames) {
+    const std::size_t bit = name.size() * 256 + static_cast<unsigned char>(name[0]);
+    bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+  return bits;
+}();
+
+}  // namespace
+
+bool is_bucket_sensitive_name(std::string_view name) {
+  if (name.empty() || name.size() > kLongestSensitive) return false;
+  const std::size_t bit = name.size() * 256 + static_cast<unsigned char>(name[0]);
+  if ((kSensitiveShapes[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
+  return std::ranges::binary_search(kSensitiveNames, name);
 }
 
 }  // namespace vardlune_lite

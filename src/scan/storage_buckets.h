@@ -3,6 +3,7 @@
 // one tool's package cache.  Pure; reads nothing from disk.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ namespace vardlune_lite {
 std::string storage_bucket_path(std::string_view home, std::string_view path);
 
 // The same, for a caller that already holds the path's component list.
-std::string storage_bucket_path(std::string_view home, std::string_view path, const Components& parts);
+std::string storage_bucket_path(std::string_view home, std::string_view path, std::span<const std::string> parts);
+
+// True for a file name that can put a file in another bucket than its
+// siblings (a name the bucket rule looks for); every other file buckets like
+// any sibling, so one lookup per directory serves them all.
+bool is_bucket_sensitive_name(std::string_view name);
 
 }  // namespace vardlune_lite

@@ -11,9 +11,20 @@ void TopFiles::offer(std::string_view path, std::string_view name, std::uint64_t
   if (!would_enter(bytes)) return;
   // After every item of at least this size: the same place a stable sort of
   // the appended list would give it.
-  const auto at = std::ranges::upper_bound(items_, bytes, std::greater<>{}, &DiskItem::bytes);
-  items_.insert(at, DiskItem{file_label(name), lossy_text(path), bytes, 1});
+  const auto at = std::ranges::upper_bound(items_, bytes, std::greater<>{}, &Candidate::bytes);
+  items_.insert(at, Candidate{std::string(path), name.size(), bytes});
   if (items_.size() > kTopListSize) items_.pop_back();
+}
+
+std::vector<DiskItem> TopFiles::take() {
+  std::vector<DiskItem> items;
+  items.reserve(items_.size());
+  for (const Candidate& c : items_) {
+    const std::string_view name = std::string_view(c.path).substr(c.path.size() - c.name_size);
+    items.push_back(DiskItem{file_label(name), lossy_text(c.path), c.bytes, 1});
+  }
+  items_.clear();
+  return items;
 }
 
 std::string file_label(std::string_view name) {

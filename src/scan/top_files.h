@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,10 +21,17 @@ class TopFiles {
   }
   // `path` and `name` are raw bytes; the label follows the record rules.
   void offer(std::string_view path, std::string_view name, std::uint64_t bytes);
-  std::vector<DiskItem> take() { return std::move(items_); }
+  std::vector<DiskItem> take();
 
  private:
-  std::vector<DiskItem> items_;
+  // Raw bytes until taken: only the files that stay are turned into text,
+  // which keeps a walk where every file enters (and leaves) cheap.
+  struct Candidate {
+    std::string path;
+    std::size_t name_size;  // the name is the path's last name_size bytes
+    std::uint64_t bytes;
+  };
+  std::vector<Candidate> items_;
 };
 
 // The label of a file in topFiles: its name cut to 120 scalar values, or

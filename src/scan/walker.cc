@@ -5,54 +5,42 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "platform/os_error.h"
 #include "scan/buffered_listing.h"
+#include "scan/locations.h"
 #include "scan/path_text.h"
+#include "scan/stat_ahead.h"
 
 namespace vardlune_lite {
-namespace {
-
-// Owns one directory descriptor that was reopened without a reader.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
-std::string_view last_component(std::string_view path) {
-  std::string_view trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
-  const std::size_t slash = trimmed.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
-  return name.empty() ? path : name;
-}
-
-}  // namespace
 
 std::string WalkError::text() const {
   if (!path) return os_error_text(error_number);
   return "IO error for operation on " + lossy_text(*path) + ": " + os_error_text(error_number);
 }
+
+namespace {
+
+// What the scan needs of a file's metadata, kept for files whose directory
+// was closed before they were reached.
+struct PreStat {
+  int error = 0;
+  mode_t mode = 0;
+  off_t size = 0;
+};
+
+PreStat read_prestat(int dir_fd, const char* name) {
+  struct stat st;
+  if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return PreStat{errno, 0, 0};
+  return PreStat{0, st.st_mode, st.st_size};
+}
+
+}  // namespace
 
 // One directory on the way from the start to the entry reported last.  While
 // its listing comes from the system it holds a reader; once closed to make
@@ -61,14 +49,33 @@ std::string WalkError::text() const {
 // stat'ed through it.
 struct Walker::Impl {
   struct Level {
-    std::unique_ptr<DirReader> reader;
-    Fd fd;
+    std::shared_ptr<DirReader> reader;  // shared with the stat batches that read through it
+    UniqueFd fd;
     BufferedListing buffered;
     std::size_t path_end = 0;    // the directory's path is path[0, path_end)
     std::size_t name_begin = 0;  // its own name is path[name_begin, path_end)
     std::uint64_t depth = 0;
     int deferred_error = 0;  // listing failure met while buffering
     int reopen_error = 0;    // reopening failed; later uses fail alike
+    // Metadata of the regular files in `buffered`, in listing order, read
+    // when the level was closed: the walk never reopens a level just to
+    // examine a file, which keeps deep trees linear.
+    std::deque<PreStat> prestats;
+
+    // With stats read ahead: the listing is taken in chunks, whose regular
+    // files go to the worker as one batch.
+    struct ChunkItem {
+      std::size_t offset;
+      std::size_t length;
+      EntryType type;
+      std::ptrdiff_t slot;  // index in `batch`, or -1
+      std::optional<PreStat> prestat;
+    };
+    std::shared_ptr<std::string> arena;
+    std::vector<ChunkItem> items;
+    std::size_t next_item = 0;
+    std::shared_ptr<StatBatch> batch;
+    bool exhausted = false;
 
     bool is_open() const { return reader != nullptr || fd.get() >= 0; }
     int dir_fd() const { return reader ? reader->fd() : fd.get(); }
@@ -79,12 +86,21 @@ struct Walker::Impl {
     // A reopen holds a parent and a child at once, so two is the floor.
     options.max_open = std::max<std::size_t>(options.max_open, 2);
     levels.reserve(32);
+    if (options.stat_ahead) ahead = std::make_unique<StatAhead>();
+  }
+  ~Impl() {
+    for (Level& level : levels) {
+      if (level.batch) level.batch->abandon();
+    }
   }
 
   std::optional<WalkItem> next();
   WalkItem report_start();
   std::optional<WalkError> descend();
   std::expected<DirEntry, int> take_entry(Level& level);
+  std::expected<DirEntry, int> take_listed(Level& level);
+  std::expected<DirEntry, int> take_chunked(Level& level);
+  void refill(Level& level);
   int ensure_open(std::size_t index);
   void evict_oldest();
   void pop();
@@ -105,6 +121,10 @@ struct Walker::Impl {
   std::uint64_t last_depth = 0;
   struct stat start_stat {};
   std::string scratch;
+  StatBatch* last_batch = nullptr;  // where the metadata of the entry reported last is read ahead
+  std::ptrdiff_t last_slot = -1;
+  std::optional<PreStat> last_prestat;  // or its metadata, read when its directory was closed
+  std::unique_ptr<StatAhead> ahead;  // last: its worker stops before the levels go
 };
 
 std::optional<WalkItem> Walker::Impl::next() {
@@ -179,10 +199,81 @@ std::optional<WalkError> Walker::Impl::descend() {
 }
 
 std::expected<DirEntry, int> Walker::Impl::take_entry(Level& level) {
+  last_batch = nullptr;
+  last_slot = -1;
+  last_prestat.reset();
+  return ahead ? take_chunked(level) : take_listed(level);
+}
+
+std::expected<DirEntry, int> Walker::Impl::take_chunked(Level& level) {
+  if (level.next_item >= level.items.size()) {
+    refill(level);
+    if (level.items.empty()) {
+      if (level.deferred_error != 0) return std::unexpected(std::exchange(level.deferred_error, 0));
+      return DirEntry{};
+    }
+  }
+  const Level::ChunkItem& item = level.items[level.next_item++];
+  last_prestat = item.prestat;
+  if (item.slot >= 0) {
+    last_batch = level.batch.get();
+    last_slot = item.slot;
+  }
+  return DirEntry{std::string_view(level.arena->data() + item.offset, item.length), item.type};
+}
+
+// The next chunk of the listing, its regular files handed to the worker.
+void Walker::Impl::refill(Level& level) {
+  constexpr std::size_t kChunkEntries = 1024;
+  constexpr std::size_t kMinBatch = 64;
+  if (level.batch) level.batch->abandon();
+  level.batch.reset();
+  level.items.clear();
+  level.next_item = 0;
+  auto arena = std::make_shared<std::string>();
+  while (!level.exhausted && level.items.size() < kChunkEntries) {
+    const auto entry = take_listed(level);
+    if (!entry) {
+      level.deferred_error = entry.error();  // given once this chunk is used up
+      level.exhausted = true;
+      break;
+    }
+    if (entry->name.empty()) {
+      level.exhausted = true;
+      break;
+    }
+    level.items.push_back(
+        Level::ChunkItem{arena->size(), entry->name.size(), entry->type, -1, std::exchange(last_prestat, {})});
+    arena->append(entry->name);
+    arena->push_back('\0');
+  }
+  level.arena = std::move(arena);
+  if (!level.reader) return;  // closed to make room: its files are read one by one on demand
+  auto batch = std::make_shared<StatBatch>(level.reader, level.reader->fd(), level.arena);
+  for (Level::ChunkItem& item : level.items) {
+    if (item.type != EntryType::Regular || item.prestat) continue;
+    item.slot = static_cast<std::ptrdiff_t>(batch->size());
+    batch->add(item.offset);
+  }
+  // Handing over costs a wakeup of the worker: worth it only for many files.
+  if (batch->size() < kMinBatch) {
+    for (Level::ChunkItem& item : level.items) item.slot = -1;
+    return;
+  }
+  batch->seal();
+  level.batch = batch;
+  ahead->submit(batch);
+}
+
+std::expected<DirEntry, int> Walker::Impl::take_listed(Level& level) {
   if (level.reader) return level.reader->next();
   const DirEntry entry = level.buffered.pop();
   if (entry.name.empty() && level.deferred_error != 0) {
     return std::unexpected(std::exchange(level.deferred_error, 0));
+  }
+  if (entry.type == EntryType::Regular && !level.prestats.empty()) {
+    last_prestat = level.prestats.front();
+    level.prestats.pop_front();
   }
   return entry;
 }
@@ -198,7 +289,7 @@ int Walker::Impl::ensure_open(std::size_t index) {
   if (level.reopen_error != 0) return -level.reopen_error;
   int result = open_directory(AT_FDCWD, start.c_str(), true);
   for (std::size_t i = 1; i <= index && result >= 0; ++i) {
-    const Fd parent(result);
+    const UniqueFd parent(result);
     scratch.assign(path, levels[i].name_begin, levels[i].path_end - levels[i].name_begin);
     result = open_directory(parent.get(), scratch.c_str(), false);
   }
@@ -206,14 +297,34 @@ int Walker::Impl::ensure_open(std::size_t index) {
     level.reopen_error = -result;
     return result;
   }
-  level.fd = Fd(result);
+  level.fd = UniqueFd(result);
   ++open_count;
   return level.dir_fd();
 }
 
-// Closes the outermost open level, keeping the rest of its listing.
+// Closes the outermost open level, keeping the rest of its listing.  Its
+// files not read ahead yet are read on demand, through the reopened level,
+// so no descriptor outlives the limit for long.
 void Walker::Impl::evict_oldest() {
   Level& level = levels[levels.size() - open_count];
+  const int fd = level.dir_fd();
+  // Files of the chunk in hand: what the worker has read, or read now.
+  for (std::size_t i = level.next_item; i < level.items.size(); ++i) {
+    Level::ChunkItem& item = level.items[i];
+    if (item.type != EntryType::Regular || item.prestat) continue;
+    if (item.slot >= 0) {
+      struct stat st;
+      const int error = level.batch->stat(static_cast<std::size_t>(item.slot), st);
+      item.prestat = error != 0 ? PreStat{error, 0, 0} : PreStat{0, st.st_mode, st.st_size};
+      item.slot = -1;
+    } else {
+      item.prestat = read_prestat(fd, level.arena->c_str() + item.offset);
+    }
+  }
+  if (level.batch) {
+    level.batch->abandon();
+    level.batch.reset();
+  }
   if (level.reader) {
     for (;;) {
       const auto entry = level.reader->next();
@@ -223,14 +334,20 @@ void Walker::Impl::evict_oldest() {
       }
       if (entry->name.empty()) break;
       level.buffered.push(*entry);
+      if (entry->type == EntryType::Regular) {
+        scratch.assign(entry->name);
+        level.prestats.push_back(read_prestat(fd, scratch.c_str()));
+      }
     }
-    level.reader.reset();
   }
+  level.reader.reset();
   level.fd.reset();
   --open_count;
 }
 
 void Walker::Impl::pop() {
+  Level& top = levels.back();
+  if (top.batch) top.batch->abandon();
   if (levels.back().is_open()) --open_count;
   levels.pop_back();
 }
@@ -244,10 +361,39 @@ std::optional<WalkItem> Walker::next() { return impl_->next(); }
 
 void Walker::skip_contents() { impl_->descend_pending = false; }
 
+std::expected<UniqueFd, WalkError> Walker::open_last_directory() {
+  Impl& w = *impl_;
+  if (!w.have_last) return std::unexpected(WalkError{std::nullopt, EINVAL});
+  if (w.last_depth == 0) {
+    const int fd = open_directory(AT_FDCWD, w.path.c_str(), true);
+    if (fd < 0) return std::unexpected(w.error_here(-fd));
+    return UniqueFd(fd);
+  }
+  const int dir_fd = w.ensure_open(w.levels.size() - 1);
+  if (dir_fd < 0) return std::unexpected(w.error_here(-dir_fd));
+  const int fd = open_directory(dir_fd, w.path.c_str() + w.last_name_begin, false);
+  if (fd < 0) return std::unexpected(w.error_here(-fd));
+  return UniqueFd(fd);
+}
+
 std::expected<struct stat, WalkError> Walker::stat_last() {
   Impl& w = *impl_;
   if (!w.have_last) return std::unexpected(WalkError{std::nullopt, EINVAL});
   if (w.last_depth == 0) return w.start_stat;
+  if (w.last_prestat) {
+    if (w.last_prestat->error != 0) return std::unexpected(w.error_here(w.last_prestat->error));
+    struct stat st {};
+    st.st_mode = w.last_prestat->mode;
+    st.st_size = w.last_prestat->size;
+    return st;
+  }
+  if (w.last_batch != nullptr) {
+    struct stat st;
+    if (const int error = w.last_batch->stat(static_cast<std::size_t>(w.last_slot), st); error != 0) {
+      return std::unexpected(w.error_here(error));
+    }
+    return st;
+  }
   const int dir_fd = w.ensure_open(w.levels.size() - 1);
   if (dir_fd < 0) return std::unexpected(w.error_here(-dir_fd));
   struct stat st;

@@ -7,13 +7,17 @@
 //    opened;
 //  - links below the start are reported as links, never followed;
 //  - only directories are ever opened (O_DIRECTORY | O_NOFOLLOW), and at most
-//    max_open of them at once; deeper trees are handled by buffering the
-//    listing of the oldest open directory and reopening by components, so
-//    paths longer than PATH_MAX work;
+//    max_open of them at once (one more while the stat_ahead worker finishes
+//    a batch); deeper trees are handled by buffering the listing of the
+//    oldest open directory, with the metadata of its remaining regular files
+//    read before it is closed, and reopening by components only to open a
+//    child, so paths longer than PATH_MAX work and a deep chain costs linear
+//    time;
 //  - skip_contents() drops the contents of the directory reported last;
 //  - failures are items, not exceptions: listing failures name the directory,
 //    metadata failures name the file.
-// Not thread-safe; one walker belongs to one scan.
+// Not thread-safe; one walker belongs to one scan (with stat_ahead it runs
+// one helper thread of its own, invisible to the caller).
 #pragma once
 
 #include <sys/stat.h>
@@ -26,6 +30,7 @@
 #include <string_view>
 #include <variant>
 
+#include "base/unique_fd.h"
 #include "platform/dir_reader.h"
 
 namespace vardlune_lite {
@@ -34,6 +39,9 @@ struct WalkerOptions {
   std::uint64_t max_depth = UINT64_MAX;
   std::size_t max_open = 10;  // values below 2 count as 2: a reopen holds a parent and a child
   DirReaderKind reader = DirReaderKind::Native;
+  // Read the metadata of listed regular files ahead, on a thread of the
+  // walker's own, so stat_last() mostly finds it done.  Same results.
+  bool stat_ahead = false;
 };
 
 struct WalkEntry {
@@ -66,11 +74,18 @@ class Walker {
   void skip_contents();
 
   // Metadata of the entry reported last, not following links, read relative
-  // to its open parent directory (reopened if it was closed to make room).
+  // to its open parent directory; for a file whose directory was closed to
+  // make room, the type and size read just before it was closed (the only
+  // fields then filled in).
   // For the start it is the metadata read when the start was reported, which
   // follows a link like the walk does.  A failure names that entry; with no
   // entry reported last it is EINVAL naming nothing.
   std::expected<struct stat, WalkError> stat_last();
+
+  // The directory reported last, opened relative to its open parent without
+  // following a link (never a non-directory), for work that must act on
+  // exactly the directory the walk met.  Failures name that entry.
+  std::expected<UniqueFd, WalkError> open_last_directory();
 
  private:
   struct Impl;

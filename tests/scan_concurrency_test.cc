@@ -1,0 +1,161 @@
+// The scan with folders measured beside the walk gives the report of the
+// one-thread scan, byte for byte but for its timings; and a cancel ends it
+// promptly with every `du` gone.
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "scan/scan.h"
+#include "support/temp_tree.h"
+
+namespace vardlune_lite {
+namespace {
+
+using testing::ScopedEnv;
+using testing::StubPath;
+using testing::TempTree;
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return 0;
+  while (::readdir(dir) != nullptr) ++count;
+  ::closedir(dir);
+  return count;
+}
+
+// No child of this process is left, running or zombie.
+bool no_children_left() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+class ScanConcurrency : public ::testing::Test {
+ protected:
+  ScanConcurrency() : home_env_("HOME", home_.root()) {
+    // Sizes follow the folder's contents; some folders answer late, one never
+    // answers well, so results come back out of walk order.
+    stubs_.stub("du",
+                "name=$(basename \"$(pwd -P)\")\n"
+                "case \"$name\" in *slow*) sleep 0.2;; esac\n"
+                "case \"$name\" in *broken*) echo 'du: cannot read' >&2; exit 1;; esac\n"
+                "printf '%s\\t.\\n' $(ls -a | wc -l)");
+  }
+
+  std::string scan_json(unsigned threads, ScanOptions options = {100000000, 64}) {
+    auto report = build_scan_report(options, std::make_shared<std::atomic<bool>>(false), nullptr, threads);
+    EXPECT_TRUE(report.has_value());
+    if (!report) return {};
+    report->scanned_at_epoch_ms = 0;
+    report->duration_ms = 0;
+    return to_json(*report);
+  }
+
+  void expect_same_reports(ScanOptions options = {100000000, 64}) {
+    const std::string single = scan_json(1, options);
+    for (const unsigned threads : {2u, 4u}) {
+      EXPECT_EQ(scan_json(threads, options), single) << threads << " threads";
+    }
+  }
+
+  TempTree home_;
+  ScopedEnv home_env_;
+  StubPath stubs_;
+};
+
+// Every kind of record at once: measured folders that succeed, answer late
+// or fail, skipped folders, files with equal sizes in many buckets (ties in
+// both top lists), a `.git` that is a file, files directly in the home
+// folder and in Library/Caches, links and names that are not UTF-8.
+void fill_mixed_home(const TempTree& home) {
+  for (int i = 0; i < 120; ++i) home.file("loose-" + std::to_string(i), 100 * (i % 7));
+  for (int p = 0; p < 12; ++p) {
+    const std::string project = "code/project-" + std::to_string(p) + "/";
+    home.file(project + "main.c", 500);
+    home.file(project + "node_modules/pkg/index.js", 1);
+    home.file(project + (p % 3 == 0 ? "slow-cache/" : "src/") + "x.c", 500);
+    home.file(project + "build/out.o", 10);
+    if (p % 4 == 1) home.file(project + ".git", 41);  // a worktree's pointer file
+    if (p % 4 == 2) home.file(project + ".git/HEAD", 41);
+    if (p % 5 == 0) home.file(project + "broken/target/x", 3);
+    if (p % 5 == 1) home.dir(project + "slow/.venv/lib");
+  }
+  home.file("Library/Caches/com.example.app/blob", 7);
+  home.file("Library/Caches/org.slow.tool/blob", 7);
+  for (int i = 0; i < 60; ++i) home.file("Library/Caches/loose-" + std::to_string(i) + ".db", 300);
+  home.file("Library/Preferences/x.plist", 10);
+  home.file(".ssh/id_rsa", 10);
+  home.file("Documents/bad\xFFname", 500);
+  home.file("\xFE" "-loose", 500);
+  home.file("\xFD" "-loose", 500);
+  home.symlink(home.root(), "Documents/loop");
+}
+
+TEST_F(ScanConcurrency, SameReportAsOneThreadOnMixedTrees) {
+  fill_mixed_home(home_);
+  expect_same_reports();
+  expect_same_reports(ScanOptions{150, 64});  // the limit falls while folders are being measured
+  expect_same_reports(ScanOptions{100000000, 2});
+}
+
+// A generated tree of some tens of thousands of entries.
+TEST_F(ScanConcurrency, SameReportAsOneThreadOnALargeGeneratedTree) {
+  std::uint64_t state = 1;
+  const auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return state >> 33;
+  };
+  const char* kMeasured[] = {"node_modules", ".git", "build", "dist", "target", "venv"};
+  for (int top = 0; top < 6; ++top) {
+    const std::string base = "top-" + std::to_string(top);
+    for (int d = 0; d < 350; ++d) {
+      std::string dir = base;
+      const auto depth = 1 + next() % 5;
+      for (std::uint64_t level = 0; level < depth; ++level) dir += "/d" + std::to_string(next() % 4);
+      if (next() % 40 == 0) dir += std::string("/") + kMeasured[next() % 6];
+      for (int f = 0; f < 10; ++f) home_.file(dir + "/f" + std::to_string(next() % 30), (next() % 8) * 512);
+    }
+  }
+  expect_same_reports();
+}
+
+// A cancel while `du` children hang: the scan returns promptly, cancelled,
+// with every child reaped and no descriptor left open.
+TEST_F(ScanConcurrency, CancelEndsHangingMeasuresPromptly) {
+  const struct {
+    const char* name;
+    const char* script;
+  } tools[] = {
+      {"sleeps", "sleep 30"},
+      {"ignores SIGTERM", "trap '' TERM; while :; do sleep 1; done"},
+  };
+  for (int i = 0; i < 6; ++i) home_.dir("p" + std::to_string(i) + "/node_modules");
+  for (const auto& tool : tools) {
+    stubs_.stub("du", tool.script);
+    for (const unsigned threads : {1u, 2u}) {
+      const std::size_t descriptors = open_descriptors();
+      auto cancel = std::make_shared<std::atomic<bool>>(false);
+      std::thread canceller([cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel->store(true);
+      });
+      const auto started = std::chrono::steady_clock::now();
+      const auto report = build_scan_report(ScanOptions{}, cancel, nullptr, threads);
+      const auto took = std::chrono::steady_clock::now() - started;
+      canceller.join();
+      ASSERT_TRUE(report.has_value());
+      EXPECT_TRUE(report->cancelled) << tool.name << ", " << threads << " threads";
+      EXPECT_TRUE(report->roots.empty()) << tool.name;
+      EXPECT_EQ(report->skipped.back().reason, "scan cancelled by user") << tool.name;
+      EXPECT_LT(took, std::chrono::seconds(5)) << tool.name << ", " << threads << " threads";
+      EXPECT_TRUE(no_children_left()) << tool.name;
+      EXPECT_EQ(open_descriptors(), descriptors) << tool.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vardlune_lite
