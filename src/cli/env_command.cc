@@ -24,7 +24,8 @@ void add_env_command(CLI::App& app, int& exit_code) {
               << fmt::format("Deletion mode:  {}\n", env["deletionMode"].get<std::string>())
               << "Protected locations (all in the default scan):\n";
     for (const auto& row : env["protectedLocations"]) {
-      std::cout << fmt::format("  {:<10} {:<28} {}\n", row["label"].get<std::string>(), terminal_text(row["path"].get<std::string>()),
+      std::cout << fmt::format("  {:<10} {:<28} {}\n", row["label"].get<std::string>(),
+                               terminal_text(row["path"].get<std::string>()),
                                row["macosPermission"].get<std::string>());
     }
     std::cout << "Excluded system roots:";
