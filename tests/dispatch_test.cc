@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/app_state.h"
-#include "bridge/job_pool.h"
+#include "bridge/job_threads.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -80,6 +80,27 @@ TEST_F(DispatchTest, NamesMatchExactly) {
     EXPECT_FALSE(c.reply().completed()) << name;
   }
   EXPECT_EQ(command_not_found("Cancel_scan"), "Command Cancel_scan not found");
+}
+
+TEST(Reply, FailureTextsThatAreNotUtf8AreReplaced) {
+  const struct {
+    std::string_view message;
+    std::string_view want_json;
+  } rows[] = {
+      {"Command x\xff not found", "\"Command x\xEF\xBF\xBD not found\""},
+      {"Command cancel_scan\xc3 not found", "\"Command cancel_scan\xEF\xBF\xBD not found\""},
+      {"Permission non accord\xe9" "e (os error 13)", "\"Permission non accord\xEF\xBF\xBD" "e (os error 13)\""},
+      {"plain", "\"plain\""},
+  };
+  for (const auto& row : rows) {
+    std::string got;
+    const Reply reply([&](bool ok, std::string text) {
+      EXPECT_FALSE(ok) << row.message;
+      got = std::move(text);
+    });
+    ASSERT_NO_THROW(reply.fail(row.message)) << row.message;
+    EXPECT_EQ(got, row.want_json) << row.message;
+  }
 }
 
 TEST_F(DispatchTest, ArgumentErrors) {

@@ -70,6 +70,26 @@ TEST(ScanReportEncoding, RecordsKeepTheirKeyOrderAndFullIntegers) {
   EXPECT_TRUE(nlohmann::json::accept(text));
 }
 
+TEST(ScanReportEncoding, BytesThatAreNotUtf8AreReplacedNotThrownOn) {
+  // A reason can carry an OS error text from a Latin-1 locale.
+  const struct {
+    const char* reason;
+    const char* want;
+  } rows[] = {
+      {"Acc\xe8s refus\xe9 (os error 13)", "Acc\xEF\xBF\xBDs refus\xEF\xBF\xBD (os error 13)"},
+      {"cut \xc3", "cut \xEF\xBF\xBD"},
+      {"\xff\xfe", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& row : rows) {
+    ScanReport r;
+    r.errors.push_back({"/h/x", row.reason});
+    std::string text;
+    ASSERT_NO_THROW(text = to_json(r)) << row.reason;
+    ASSERT_TRUE(nlohmann::json::accept(text)) << row.reason;
+    EXPECT_EQ(nlohmann::json::parse(text)["errors"][0]["reason"], row.want) << row.reason;
+  }
+}
+
 TEST(Saturation, StopsAtTheTop) {
   EXPECT_EQ(saturating_add(UINT64_MAX - 1, 5), UINT64_MAX);
   EXPECT_EQ(saturating_add(1, 2), 3u);

@@ -20,7 +20,8 @@ class Reply {
   explicit Reply(ReplySink sink);
 
   void succeed(std::string json_text) const;
-  // The message becomes a JSON string.
+  // The message becomes a JSON string; bytes that are not valid UTF-8 are
+  // replaced by U+FFFD, as in every other text a reply carries.
   void fail(std::string_view message) const;
   bool completed() const;
 

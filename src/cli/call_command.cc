@@ -44,7 +44,8 @@ void add_call_command(CLI::App& app, int& exit_code) {
   sub->add_option("NAME", *name, "Command name")->required();
   sub->add_option("ARGS_JSON", *args, "Arguments as a JSON value (default {})");
   sub->footer(
-      "Exit status: 0 success reply, 1 failure reply (printed as a JSON string), 2 usage error.\n"
+      "Exit status: 0 success reply, 1 failure reply (printed as a JSON string) or the reply could not be\n"
+      "written, 2 usage error.\n"
       "Example: vardlune call scan_default_locations '{\"options\":{\"maxEntries\":1000}}'");
   sub->callback([name, args, &exit_code] {
     nlohmann::json value = nlohmann::json::object();

@@ -2,7 +2,9 @@
 // itself to the CLI11 app.  A subcommand's callback stores the exit status in
 // `exit_code`; main returns it.
 //
-// Exit codes: 0 success, 1 the command failed, 2 usage error.
+// Exit codes: 0 success, 1 the command failed or its output could not be
+// written (main checks standard output last, see standard_output.h),
+// 2 usage error.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "cli/terminal_text.h"
 
 namespace vardlune_lite::cli {
 
@@ -18,12 +19,13 @@ void add_env_command(CLI::App& app, int& exit_code) {
     const auto env = nlohmann::json::parse(outcome.json_text);
     std::cout << fmt::format("Version:        {}\n", env["appVersion"].get<std::string>())
               << fmt::format("Scanner page:   {}\n", env["uiUrl"].get<std::string>())
-              << fmt::format("Home folder:    {}\n", env["homePath"].get<std::string>())
+              << fmt::format("Home folder:    {}\n", terminal_text(env["homePath"].get<std::string>()))
               << fmt::format("Scan scope:     {}\n", env["defaultScope"].get<std::string>())
               << fmt::format("Deletion mode:  {}\n", env["deletionMode"].get<std::string>())
               << "Protected locations (all in the default scan):\n";
     for (const auto& row : env["protectedLocations"]) {
-      std::cout << fmt::format("  {:<10} {:<28} {}\n", row["label"].get<std::string>(), row["path"].get<std::string>(),
+      std::cout << fmt::format("  {:<10} {:<28} {}\n", row["label"].get<std::string>(),
+                               terminal_text(row["path"].get<std::string>()),
                                row["macosPermission"].get<std::string>());
     }
     std::cout << "Excluded system roots:";

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "cli/terminal_text.h"
 #include "platform/process.h"
 #include "scan/scan.h"
 #include "scan/stop_reasons.h"
@@ -39,8 +40,7 @@ class TerminalProgress final : public ScanObserver {
       std::fputs("\r\033[K", stderr);
       return;
     }
-    std::string dir(p.current_dir);
-    if (dir.size() > 60) dir = "…" + dir.substr(dir.size() - 59);
+    const std::string dir = terminal_tail(p.current_dir, 60);
     std::fprintf(stderr, "\r\033[K%llu entries, %s, %.1fs  %s", static_cast<unsigned long long>(p.entries),
                  human_size(p.bytes).c_str(), static_cast<double>(p.elapsed_ms) / 1000.0, dir.c_str());
     std::fflush(stderr);
@@ -52,7 +52,7 @@ void print_items(const char* title, const std::vector<DiskItem>& items, std::siz
   if (items.empty()) std::cout << "  (none)\n";
   for (std::size_t i = 0; i < items.size() && i < limit; ++i) {
     const DiskItem& item = items[i];
-    std::cout << fmt::format("  {:>9}  {}", human_size(item.bytes), item.path);
+    std::cout << fmt::format("  {:>9}  {}", human_size(item.bytes), terminal_text(item.path));
     if (show_files) std::cout << fmt::format("  ({} file{})", item.files, item.files == 1 ? "" : "s");
     std::cout << '\n';
   }
@@ -60,7 +60,7 @@ void print_items(const char* title, const std::vector<DiskItem>& items, std::siz
 
 void print_summary(const ScanReport& r, std::size_t limit) {
   for (const ScanRoot& root : r.roots) {
-    std::cout << fmt::format("{}: {}\n", root.label, root.path);
+    std::cout << fmt::format("{}: {}\n", terminal_text(root.label), terminal_text(root.path));
   }
   std::cout << fmt::format("Total: {} in {} files and {} folders, scanned in {:.1f}s{}\n", human_size(r.total_bytes),
                            r.total_files, r.total_dirs, static_cast<double>(r.duration_ms) / 1000.0,
@@ -76,6 +76,15 @@ void print_summary(const ScanReport& r, std::size_t limit) {
                            r.skipped.size(), r.errors.size());
 }
 
+// The JSON route's rule for a limit, so that "-1" is refused here as there
+// instead of wrapping round to 2^64 - 1.
+std::string check_scan_limit(std::string& text) {
+  auto value = nlohmann::json::parse(text, nullptr, false);
+  if (value.is_discarded() || !value.is_number()) value = text;
+  const auto limit = decode_scan_limit(value);
+  return limit ? std::string() : limit.error();
+}
+
 }  // namespace
 
 void add_scan_command(CLI::App& app, int& exit_code) {
@@ -88,8 +97,13 @@ void add_scan_command(CLI::App& app, int& exit_code) {
     unsigned threads = 0;
   };
   auto flags = std::make_shared<Flags>();
-  sub->add_option("--max-entries", flags->max_entries, "Largest number of entries to read (default 200000)");
-  sub->add_option("--max-depth", flags->max_depth, "Deepest folder level to read (default 10)");
+  const CLI::Validator scan_limit(check_scan_limit, "UINT64");
+  sub->add_option("--max-entries", flags->max_entries,
+                  fmt::format("Largest number of entries to read (default {})", kDefaultMaxEntries))
+      ->check(scan_limit);
+  sub->add_option("--max-depth", flags->max_depth,
+                  fmt::format("Deepest folder level to read (default {})", kDefaultMaxDepth))
+      ->check(scan_limit);
   sub->add_option("--top", flags->top, "Rows to show per list in the summary (default 15, at most 50)");
   sub->add_flag("--json", flags->json, "Print the scan report as JSON");
   sub->add_option("--threads", flags->threads,

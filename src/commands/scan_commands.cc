@@ -1,8 +1,8 @@
 #include "commands/scan_commands.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "bridge/job_pool.h"
 #include "scan/scan.h"
 
 namespace vardlune_lite {
@@ -29,28 +29,54 @@ class EventProgress final : public ScanObserver {
   std::shared_ptr<ProgressEvents> events_;
 };
 
+// `options` absent or null: none, and the scan applies its defaults.
+std::expected<ScanOptions, std::string> decode_options(const ArgReader& args) {
+  const auto value = args.lookup("options", false);
+  if (!value) return std::unexpected(value.error());
+  if (*value == nullptr || (*value)->is_null()) return ScanOptions{};
+  auto options = decode_scan_options(**value);
+  if (!options) return args.fail("options", options.error());
+  return *options;
+}
+
 }  // namespace
 
-void cancel_scan(AppState& state) { state.scan_cancel->store(true); }
+std::expected<std::shared_ptr<AppState>, std::string> require_app_state(const CommandCall& call) {
+  if (!call.app_state) {
+    return std::unexpected(fmt::format("state not managed for field `appState` on command `{}`", call.name));
+  }
+  return call.app_state;
+}
 
-void start_scan(const std::optional<ScanOptions>& options, AppState& state,
-                std::shared_ptr<ProgressEvents> progress, Reply reply) {
-  CancelFlag flag = state.scan_cancel;
+CommandAnswer cancel_scan_command(const CommandCall& call) {
+  const auto state = require_app_state(call);
+  if (!state) return std::unexpected(state.error());
+  (*state)->scan_cancel->store(true);
+  return "null";
+}
+
+std::expected<CommandJob, std::string> scan_default_locations_command(const CommandCall& call) {
+  // No options and empty options are the same scan: effective_limits()
+  // is the one place that fills in the defaults.
+  auto options = decode_options(ArgReader(call.name, call.args));
+  if (!options) return std::unexpected(options.error());
+  const auto state = require_app_state(call);
+  if (!state) return std::unexpected(state.error());
+  CancelFlag flag = (*state)->scan_cancel;
   flag->store(false);
-  const ScanOptions effective = options.value_or(ScanOptions{kDefaultMaxEntries, kDefaultMaxDepth});
-  run_job<std::expected<ScanReport, std::string>>(
-      [effective, flag = std::move(flag), progress = std::move(progress)]() mutable {
-        if (progress && progress->emit) {
-          EventProgress observer(std::move(progress));
-          return build_scan_report(effective, std::move(flag), &observer);
-        }
-        return build_scan_report(effective, std::move(flag));
-      },
-      [reply](std::expected<std::expected<ScanReport, std::string>, std::string> outcome) {
-        if (!outcome) return reply.fail("scan task failed: " + outcome.error());
-        if (!*outcome) return reply.fail(outcome->error());
-        reply.succeed(to_json(**outcome));
-      });
+  // The job's reference to the flag goes to the scan, which drops it when
+  // it returns.
+  return [options = *options, flag = std::move(flag), progress = call.progress]() mutable -> CommandAnswer {
+    std::expected<ScanReport, std::string> report;
+    if (progress && progress->emit) {
+      EventProgress observer(progress);
+      report = build_scan_report(options, std::move(flag), &observer);
+    } else {
+      report = build_scan_report(options, std::move(flag));
+    }
+    if (!report) return std::unexpected(report.error());
+    return to_json(*report);
+  };
 }
 
 }  // namespace vardlune_lite

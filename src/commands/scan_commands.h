@@ -2,21 +2,18 @@
 // cancel flag of AppState.
 #pragma once
 
-#include <memory>
+#include <expected>
 
-#include "bridge/app_state.h"
-#include "bridge/reply.h"
-#include "scan/scan_records.h"
+#include "commands/command.h"
 
 namespace vardlune_lite {
 
-// Stores true into the flag.  Cannot fail; the reply is null.
-void cancel_scan(AppState& state);
+// Stores true into the flag; answers null.  Arguments are ignored.
+CommandAnswer cancel_scan_command(const CommandCall& call);
 
-// Clears the flag, then runs the scan as a job on the pool and answers
-// `reply` from the worker: the report, the scan's message, or
-// "scan task failed: {failure}".  `progress` may be null.
-void start_scan(const std::optional<ScanOptions>& options, AppState& state,
-                std::shared_ptr<ProgressEvents> progress, Reply reply);
+// Decodes `options`, then clears the flag and gives the scan job, whose
+// answer is the ScanReport or the scan's own message.  A decoding failure
+// leaves the flag as it was.
+std::expected<CommandJob, std::string> scan_default_locations_command(const CommandCall& call);
 
 }  // namespace vardlune_lite

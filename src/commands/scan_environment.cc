@@ -72,4 +72,6 @@ std::expected<std::string, std::string> scan_environment_json() {
   return scan_environment_json_for(*home);
 }
 
+CommandAnswer scan_environment_command(const CommandCall&) { return scan_environment_json(); }
+
 }  // namespace vardlune_lite

@@ -15,4 +15,9 @@ std::expected<void, std::string> open_full_disk_access_settings() {
   return {};
 }
 
+CommandAnswer open_full_disk_access_settings_command(const CommandCall&) {
+  if (auto opened = open_full_disk_access_settings(); !opened) return std::unexpected(opened.error());
+  return "null";
+}
+
 }  // namespace vardlune_lite

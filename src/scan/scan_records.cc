@@ -34,7 +34,9 @@ class Writer {
     out_ += ':';
     first_ = true;  // the value follows without a comma
   }
-  void string(std::string_view s) { out_ += json(std::string(s)).dump(); }
+  // Paths arrive already lossy, but a reason may carry an OS error text in a
+  // non-UTF-8 locale: replace such bytes rather than throw.
+  void string(std::string_view s) { out_ += json(std::string(s)).dump(-1, ' ', false, json::error_handler_t::replace); }
 
   std::string out_;
   bool first_ = true;
@@ -80,7 +82,8 @@ std::string describe_json_value(const json& value) {
   switch (value.type()) {
     case json::value_t::null: return "null";
     case json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-    case json::value_t::string: return fmt::format("string {}", value.dump());
+    case json::value_t::string:
+      return fmt::format("string {}", value.dump(-1, ' ', false, json::error_handler_t::replace));
     case json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
     case json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
     case json::value_t::number_float: return fmt::format("floating point `{}`", value.dump());
@@ -90,9 +93,7 @@ std::string describe_json_value(const json& value) {
   }
 }
 
-namespace {
-
-std::expected<std::optional<std::uint64_t>, std::string> decode_limit(const json& value) {
+std::expected<std::optional<std::uint64_t>, std::string> decode_scan_limit(const json& value) {
   if (value.is_null()) return std::nullopt;
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   if (value.is_number_integer()) {
@@ -100,8 +101,6 @@ std::expected<std::optional<std::uint64_t>, std::string> decode_limit(const json
   }
   return std::unexpected(fmt::format("invalid type: {}, expected u64", describe_json_value(value)));
 }
-
-}  // namespace
 
 ScanLimits effective_limits(const ScanOptions& options) {
   ScanLimits limits;
@@ -146,7 +145,7 @@ std::expected<ScanOptions, std::string> decode_scan_options(const json& value) {
                                      std::pair{"maxDepth", &options.max_depth}}) {
       const auto it = value.find(key);
       if (it == value.end()) continue;
-      auto decoded = decode_limit(*it);
+      auto decoded = decode_scan_limit(*it);
       if (!decoded) return std::unexpected(decoded.error());
       *field = *decoded;
     }
@@ -157,9 +156,9 @@ std::expected<ScanOptions, std::string> decode_scan_options(const json& value) {
       return std::unexpected(fmt::format(
           "invalid length {}, expected struct ScanOptions with 2 elements", value.size()));
     }
-    auto entries = decode_limit(value[0]);
+    auto entries = decode_scan_limit(value[0]);
     if (!entries) return std::unexpected(entries.error());
-    auto depth = decode_limit(value[1]);
+    auto depth = decode_scan_limit(value[1]);
     if (!depth) return std::unexpected(depth.error());
     options.max_entries = *entries;
     options.max_depth = *depth;

@@ -72,6 +72,11 @@ std::string to_json(const ScanReport& report);
 // reader's mismatch detail, naming "struct ScanOptions" for a wrong shape.
 std::expected<ScanOptions, std::string> decode_scan_options(const nlohmann::json& value);
 
+// One field of ScanOptions: null (absent) or an integer from 0 to 2^64 - 1.
+// Anything else fails with the JSON reader's mismatch detail, for example
+// "invalid value: integer `-1`, expected u64".
+std::expected<std::optional<std::uint64_t>, std::string> decode_scan_limit(const nlohmann::json& value);
+
 // The JSON reader's words for a value in a type-mismatch detail, such as
 // "integer `5`" or "string \"x\"".
 std::string describe_json_value(const nlohmann::json& value);

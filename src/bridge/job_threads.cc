@@ -1,4 +1,4 @@
-#include "bridge/job_pool.h"
+#include "bridge/job_threads.h"
 
 #include <atomic>
 #include <exception>

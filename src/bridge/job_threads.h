@@ -1,5 +1,8 @@
-// The blocking worker pool of the long commands: one thread per job, jobs
-// numbered from 1.  A job always runs to its end; nothing here stops it.
+// Where the long commands' jobs run: not a pool but one new detached thread
+// per job, with no bound on how many run at once.  That is deliberate: a
+// scan may walk for minutes, and a move, a second scan or a cancel must
+// never queue behind it.  Jobs are numbered from 1.  A job always runs to
+// its end; nothing here stops it.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +12,15 @@
 
 namespace vardlune_lite {
 
-// Runs `job` on a new thread and calls `done` once, on that thread, with the
-// job's value or with the pool's description of why the job did not complete:
+// Runs `job` on a new thread.  When it does not complete, `failed` is called
+// once (on that thread, or on the caller's when no thread could be started)
+// with the description:
 //   task {id} panicked with message "{message}"   (the job threw with a message)
 //   task {id} panicked                            (it threw something else)
-//   task {id} was cancelled                       (the pool could not run it)
+//   task {id} was cancelled                       (no thread could be started)
 void submit_job(std::function<void()> job, std::function<void(std::string failure)> failed);
 
+// Calls `done` once with the job's value or the description above.
 template <class R>
 void run_job(std::function<R()> job, std::function<void(std::expected<R, std::string>)> done) {
   submit_job([job = std::move(job), done]() mutable { done(job()); },

@@ -1,0 +1,73 @@
+#include "cli/terminal_text.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace vardlune_lite::cli {
+namespace {
+
+TEST(TerminalText, ControlCharactersAreShownEscaped) {
+  const struct {
+    std::string in;
+    std::string want;
+  } rows[] = {
+      {"plain/name.txt", "plain/name.txt"},
+      {"", ""},
+      {"Fotos/Sommer \xc3\xa9t\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x93\xb7", "Fotos/Sommer \xc3\xa9t\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x93\xb7"},
+      {"a\nb", "a\\nb"},
+      {"a\tb\rc", "a\\tb\\rc"},
+      {"\x1b]0;title\x07", "\\e]0;title\\x07"},
+      {"\x1b[2J", "\\e[2J"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"del\x7f", "del\\x7f"},
+      {"back\\slash", "back\\\\slash"},
+      // C1 controls: U+009B is a one-character CSI on some terminals.
+      {"csi\xc2\x9b" "2J", "csi\\u009b2J"},
+      {"nel\xc2\x85", "nel\\u0085"},
+      // Bidirectional overrides and line separators.
+      {"evil\xe2\x80\xae" "txt.exe", "evil\\u202etxt.exe"},
+      {"iso\xe2\x81\xa6x\xe2\x81\xa9", "iso\\u2066x\\u2069"},
+      {"line\xe2\x80\xa8sep", "line\\u2028sep"},
+      {"nbsp\xc2\xa0ok", "nbsp\xc2\xa0ok"},
+      // Bytes that are not UTF-8: stray, cut short, overlong, surrogate.
+      {"x\xff", "x\\xff"},
+      {"cut\xc3", "cut\\xc3"},
+      {"cut\xe2\x80", "cut\\xe2\\x80"},
+      {"over\xc0\xaf", "over\\xc0\\xaf"},
+      {"sur\xed\xa0\x80", "sur\\xed\\xa0\\x80"},
+      {"big\xf4\x90\x80\x80", "big\\xf4\\x90\\x80\\x80"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(terminal_text(row.in), row.want) << row.in;
+}
+
+TEST(TerminalTail, CutsBetweenCharactersNeverInsideOne) {
+  const std::string e_acute = "\xc3\xa9";
+  const std::string snowman = "\xe2\x98\x83";
+  const struct {
+    std::string in;
+    std::size_t max_chars;
+    std::string want;
+  } rows[] = {
+      {"short", 60, "short"},
+      {"abcdef", 6, "abcdef"},
+      {"abcdef", 4, "…def"},
+      {e_acute + e_acute + e_acute + e_acute, 3, "…" + e_acute + e_acute},
+      {"/home/" + snowman + snowman + snowman, 3, "…" + snowman + snowman},
+      {"x" + e_acute + "y", 3, "x" + e_acute + "y"},
+      // An escape is kept whole or dropped whole.
+      {"abc\n", 3, "…\\n"},
+      {"abc\nd", 3, "…d"},
+      {"aa\x1b" "bc", 5, "…\\ebc"},
+      {"aa\x1b" "bc", 4, "…bc"},
+      {"abc\xff", 5, "…\\xff"},
+      {"abcdef", 1, "…"},
+      {"abcdef", 0, ""},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(terminal_tail(row.in, row.max_chars), row.want) << row.in << " / " << row.max_chars;
+  }
+}
+
+}  // namespace
+}  // namespace vardlune_lite::cli
