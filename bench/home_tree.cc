@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "home_vocab.h"
-#include "platform/os_error.h"
+#include "base/os_error.h"
 #include "rng.h"
 #include "tree_filler.h"
 

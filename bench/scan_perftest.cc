@@ -18,11 +18,11 @@
 
 #include "home_tree.h"
 #include "min_walk.h"
-#include "scan/directory_rules.h"
-#include "scan/locations.h"
-#include "scan/path_text.h"
+#include "rules/directory_rules.h"
+#include "base/locations.h"
+#include "base/path_text.h"
 #include "scan/scan.h"
-#include "scan/storage_buckets.h"
+#include "rules/storage_buckets.h"
 #include "scan/walker.h"
 
 namespace vardlune_lite {

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "platform/os_error.h"
-#include "scan/directory_rules.h"
-#include "scan/locations.h"
+#include "base/os_error.h"
+#include "rules/directory_rules.h"
+#include "base/locations.h"
 
 namespace vardlune_lite {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <atomic>
 
-#include "bridge/app_state.h"
+#include "commands/app_state.h"
 #include "bridge/dispatch.h"
 #include "support/temp_tree.h"
 

@@ -1,8 +1,8 @@
-#include "scan/directory_rules.h"
+#include "rules/directory_rules.h"
 
 #include <gtest/gtest.h>
 
-#include "scan/locations.h"
+#include "base/locations.h"
 
 namespace vardlune_lite {
 namespace {

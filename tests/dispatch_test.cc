@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/app_state.h"
+#include "commands/app_state.h"
 #include "bridge/job_threads.h"
 #include "support/temp_tree.h"
 

@@ -1,4 +1,4 @@
-#include "scan/locations.h"
+#include "base/locations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scan/storage_buckets.h"
+#include "rules/storage_buckets.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/cache_rules.h"
+#include "rules/cache_rules.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {

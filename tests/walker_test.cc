@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_error.h"
+#include "base/os_error.h"
 #include "scan/buffered_listing.h"
 #include "support/reader_kinds.h"
 #include "support/special_files.h"

@@ -10,9 +10,9 @@
 #include "cleanup/held_folder.h"
 #include "cleanup/trash_failure.h"
 #include "config/confirmation_token.h"
-#include "platform/os_error.h"
+#include "base/os_error.h"
 #include "platform/trash_folder_ops.h"
-#include "scan/locations.h"
+#include "base/locations.h"
 
 namespace vardlune_lite {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/os_error.h"
+#include "base/os_error.h"
 
 namespace vardlune_lite {
 

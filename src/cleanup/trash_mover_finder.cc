@@ -13,7 +13,7 @@
 #include "cleanup/trash_failure.h"
 #include "cleanup/trash_mover.h"
 #include "platform/process.h"
-#include "scan/path_text.h"
+#include "base/path_text.h"
 
 namespace vardlune_lite {
 namespace {

@@ -9,10 +9,10 @@
 #include <optional>
 #include <utility>
 
-#include "cleanup/cache_rules.h"
-#include "platform/os_error.h"
-#include "scan/locations.h"
-#include "scan/path_text.h"
+#include "rules/cache_rules.h"
+#include "base/os_error.h"
+#include "base/locations.h"
+#include "base/path_text.h"
 
 namespace vardlune_lite {
 namespace {

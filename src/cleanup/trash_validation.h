@@ -14,11 +14,6 @@
 
 namespace vardlune_lite {
 
-// Whether a folder of this name directly in Library/Caches is a disposable
-// cache of an application other than the system's own and the
-// privacy-sensitive ones.  Pure.
-bool is_safe_user_cache_name(std::string_view name);
-
 // An approved item: the resolved path plus the identity it had when it was
 // approved, checked again just before the move so a swap in between is
 // refused instead of followed.

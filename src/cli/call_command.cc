@@ -2,7 +2,7 @@
 #include <iostream>
 #include <mutex>
 
-#include "bridge/app_state.h"
+#include "commands/app_state.h"
 #include "cli/cli.h"
 
 namespace vardlune_lite::cli {

@@ -109,8 +109,8 @@ void add_scan_command(CLI::App& app, int& exit_code) {
   sub->add_option("--threads", flags->threads,
                   "Threads to use; 1 walks and measures on one thread, 0 (default) uses every core");
   sub->callback([flags, &exit_code] {
-    AppState state;
-    g_cancel = state.scan_cancel.get();
+    const CancelFlag cancel = make_cancel_flag();
+    g_cancel = cancel.get();
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
@@ -120,7 +120,7 @@ void add_scan_command(CLI::App& app, int& exit_code) {
 
     TerminalProgress progress;
     const bool live = ::isatty(STDERR_FILENO) != 0;
-    auto report = build_scan_report(ScanOptions{flags->max_entries, flags->max_depth}, state.scan_cancel,
+    auto report = build_scan_report(ScanOptions{flags->max_entries, flags->max_depth}, cancel,
                                     live ? &progress : nullptr, flags->threads);
     if (!report) {
       std::cerr << "vardlune scan: " << report.error() << '\n';

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/os_error.h"
+#include "base/os_error.h"
 
 namespace vardlune_lite::cli {
 

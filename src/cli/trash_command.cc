@@ -5,7 +5,7 @@
 #include "cleanup/trash_validation.h"
 #include "cli/cli.h"
 #include "config/confirmation_token.h"
-#include "scan/locations.h"
+#include "base/locations.h"
 
 namespace vardlune_lite::cli {
 namespace {

@@ -1,22 +1,18 @@
-// The commands' shared state.  The cancel flag is the only mutable datum
-// shared between threads in the application: written with plain atomic
-// stores (cancel_scan sets it, a new scan clears it), read with plain atomic
-// loads by running scans.  Each scan job holds its own reference.
+// The commands' shared state.  Its cancel flag (scan/cancel_flag.h) is the
+// only mutable datum shared between threads in the application.
 #pragma once
 
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
-namespace vardlune_lite {
+#include "scan/cancel_flag.h"
 
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+namespace vardlune_lite {
 
 struct AppState {
   static constexpr std::string_view kTypeName = "vardlune_lite::AppState";
-  CancelFlag scan_cancel = std::make_shared<std::atomic<bool>>(false);
+  CancelFlag scan_cancel = make_cancel_flag();
 };
 
 // Optional: where the scan command sends live progress.  The window shell

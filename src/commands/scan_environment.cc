@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "config/identity.h"
-#include "scan/locations.h"
-#include "scan/path_text.h"
+#include "base/locations.h"
+#include "base/path_text.h"
 
 namespace vardlune_lite {
 namespace {

@@ -4,19 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
+
 namespace vardlune_lite {
 namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = to_lower(c);
-  return out;
-}
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
   if (scheme == "https" || scheme == "wss") return 443;
@@ -69,7 +63,7 @@ std::expected<PageUrl, std::string> parse_page_url(std::string_view text) {
     }
   }
   PageUrl url;
-  url.scheme = lower(text.substr(0, colon));
+  url.scheme = ascii_lower(text.substr(0, colon));
   std::string_view rest = text.substr(colon + 1);
   if (!rest.starts_with("//")) {
     url.rest = std::string(rest);
@@ -95,7 +89,7 @@ std::expected<PageUrl, std::string> parse_page_url(std::string_view text) {
     url.port = *port;
     host = authority.substr(0, port_colon);
   }
-  url.host = lower(host);
+  url.host = ascii_lower(host);
   if (!valid_host(url.host) && !(url.host.empty() && url.scheme == "file")) {
     return std::unexpected(fmt::format("`{}` has an invalid host", text));
   }

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "bridge/app_state.h"
+#include "commands/app_state.h"
 #include "bridge/dispatch.h"
 #include "config/app_context.h"
 #include "main/stack_thread.h"
-#include "platform/os_error.h"
+#include "base/os_error.h"
 #include "shell/shell.h"
 
 namespace vardlune_lite {

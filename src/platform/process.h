@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_error.h"
+#include "base/os_error.h"
 
 namespace vardlune_lite {
 

@@ -7,7 +7,7 @@
 #include "base/unique_fd.h"
 #include "platform/dir_reader.h"
 #include "platform/process.h"
-#include "scan/path_text.h"
+#include "base/path_text.h"
 
 namespace vardlune_lite {
 namespace {

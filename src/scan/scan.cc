@@ -9,14 +9,14 @@
 #include <thread>
 #include <unordered_map>
 
-#include "scan/bucket_tables.h"
-#include "scan/directory_rules.h"
-#include "scan/locations.h"
+#include "rules/bucket_tables.h"
+#include "rules/directory_rules.h"
+#include "base/locations.h"
 #include "scan/measure.h"
 #include "scan/measure_pool.h"
-#include "scan/path_text.h"
+#include "base/path_text.h"
 #include "scan/stop_reasons.h"
-#include "scan/storage_buckets.h"
+#include "rules/storage_buckets.h"
 #include "scan/top_files.h"
 #include "scan/walker.h"
 

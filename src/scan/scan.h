@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "bridge/app_state.h"
+#include "scan/cancel_flag.h"
 #include "scan/scan_observer.h"
 #include "scan/scan_records.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "scan/locations.h"
-#include "scan/path_text.h"
+#include "base/locations.h"
+#include "base/path_text.h"
 
 namespace vardlune_lite {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/unique_fd.h"
-#include "platform/os_error.h"
+#include "base/os_error.h"
 #include "scan/buffered_listing.h"
-#include "scan/locations.h"
-#include "scan/path_text.h"
+#include "base/locations.h"
+#include "base/path_text.h"
 #include "scan/stat_ahead.h"
 
 namespace vardlune_lite {

@@ -1,8 +1,8 @@
 #include "shell/navigation.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "base/ascii.h"
 #include "config/page_url.h"
 
 namespace vardlune_lite {
@@ -26,9 +26,7 @@ bool is_web_address(std::string_view url) {
 bool is_local_file(std::string_view url) {
   const auto colon = url.find(':');
   if (colon == std::string_view::npos) return false;
-  std::string scheme(url.substr(0, colon));
-  std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return scheme == "file";
+  return ascii_lower(url.substr(0, colon)) == "file";
 }
 
 }  // namespace

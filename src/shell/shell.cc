@@ -1,6 +1,6 @@
 #include "shell/shell.h"
 
-#include "bridge/app_state.h"
+#include "commands/app_state.h"
 #include "shell/platform.h"
 
 namespace vardlune_lite {

@@ -12,7 +12,7 @@ import { CANCELLED_REASON, ENTRY_LIMIT_PREFIX, ENTRY_LIMIT_SUFFIX } from '../../
 // other follows. The sources, relative to the repository root:
 const SOURCES = {
   token: 'src/config/confirmation_token.h',
-  cacheRules: 'src/cleanup/cache_rules.h',
+  cacheRules: 'src/rules/cache_rules.h',
   stopReasons: 'src/scan/stop_reasons.h',
   trashLimit: 'src/cleanup/move_to_trash.h',
   scanDefaults: 'src/scan/scan_records.h',

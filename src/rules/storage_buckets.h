@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "scan/locations.h"
+#include "base/locations.h"
 
 namespace vardlune_lite {
 

@@ -20,8 +20,4 @@ std::size_t utf8_length(std::string_view text);
 // The first `count` scalar values of valid UTF-8 text.
 std::string utf8_prefix(std::string_view text, std::size_t count);
 
-// A copy with the ASCII letters A-Z lowered; every other byte unchanged
-// (no Unicode case folding).
-std::string ascii_lower(std::string_view text);
-
 }  // namespace vardlune_lite

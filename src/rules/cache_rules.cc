@@ -1,9 +1,8 @@
-#include "cleanup/cache_rules.h"
+#include "rules/cache_rules.h"
 
 #include <algorithm>
 
-#include "cleanup/trash_validation.h"
-#include "scan/path_text.h"
+#include "base/ascii.h"
 
 namespace vardlune_lite {
 namespace {

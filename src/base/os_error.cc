@@ -1,4 +1,4 @@
-#include "platform/os_error.h"
+#include "base/os_error.h"
 
 #include <string.h>
 

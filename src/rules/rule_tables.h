@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "scan/directory_rules.h"
+#include "rules/directory_rules.h"
 
 namespace vardlune_lite {
 

@@ -1,13 +1,13 @@
-#include "scan/storage_buckets.h"
+#include "rules/storage_buckets.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "scan/bucket_tables.h"
-#include "scan/path_text.h"
-#include "scan/rule_tables.h"
+#include "rules/bucket_tables.h"
+#include "base/path_text.h"
+#include "rules/rule_tables.h"
 
 namespace vardlune_lite {
 namespace {

@@ -1,12 +1,13 @@
-#include "scan/directory_rules.h"
+#include "rules/directory_rules.h"
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 
-#include "cleanup/trash_validation.h"
-#include "scan/path_text.h"
-#include "scan/rule_tables.h"
+#include "base/ascii.h"
+#include "base/path_text.h"
+#include "rules/cache_rules.h"
+#include "rules/rule_tables.h"
 
 namespace vardlune_lite {
 namespace {

@@ -62,6 +62,12 @@ inline constexpr std::string_view kPackageExtensions[] = {
     ".framework",   ".plugin",        ".xcarchive",    ".playground",
 };
 
+// Whether a folder of this name directly in Library/Caches is a disposable
+// cache of an application other than the system's own and the
+// privacy-sensitive ones.  Pure; the scan's classification of the Library
+// uses it too.
+bool is_safe_user_cache_name(std::string_view name);
+
 bool is_personal_file_root(std::string_view name);
 
 // The first folder among `names` (components below the home folder; the

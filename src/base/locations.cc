@@ -1,11 +1,11 @@
-#include "scan/locations.h"
+#include "base/locations.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "scan/path_text.h"
+#include "base/path_text.h"
 
 namespace vardlune_lite {
 namespace {
