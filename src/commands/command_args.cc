@@ -17,7 +17,7 @@ std::expected<const json*, std::string> ArgReader::lookup(std::string_view key, 
   if (body.is_object()) {
     if (const auto it = body.find(key); it != body.end()) return &*it;
   }
-  if (required) return fail(key, fmt::format("command {} missing required key {}", command_, key));
+  if (required) return missing(key);
   return nullptr;
 }
 
@@ -50,6 +50,10 @@ std::expected<std::vector<std::string>, std::string> ArgReader::string_list(std:
 
 std::unexpected<std::string> ArgReader::fail(std::string_view key, std::string_view detail) const {
   return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", key, command_, detail));
+}
+
+std::unexpected<std::string> ArgReader::missing(std::string_view key) const {
+  return fail(key, fmt::format("command {} missing required key {}", command_, key));
 }
 
 }  // namespace vardlune_lite

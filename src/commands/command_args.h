@@ -38,6 +38,8 @@ class ArgReader {
 
   // The whole failure text for `key` with the given detail.
   std::unexpected<std::string> fail(std::string_view key, std::string_view detail) const;
+  // The failure for a required key that is absent.
+  std::unexpected<std::string> missing(std::string_view key) const;
 
  private:
   std::string_view command_;

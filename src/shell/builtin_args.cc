@@ -1,33 +1,23 @@
 #include "shell/builtin_args.h"
 
-#include <fmt/format.h>
-
 namespace vardlune_lite {
 
 std::string BuiltinArgs::invalid(std::string_view key, std::string_view detail) const {
-  return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, detail);
+  return reader_.fail(key, detail).error();
 }
 
 std::expected<std::optional<nlohmann::json>, std::string> BuiltinArgs::optional_value(
     std::string_view key) const {
-  if (std::holds_alternative<RawBody>(args_)) {
-    return std::unexpected(invalid(
-        key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                         command_, key)));
-  }
-  const auto& json = std::get<nlohmann::json>(args_);
-  if (!json.is_object()) return std::nullopt;
-  const auto it = json.find(key);
-  if (it == json.end() || it->is_null()) return std::nullopt;
-  return *it;
+  const auto found = reader_.lookup(key, false);
+  if (!found) return std::unexpected(found.error());
+  if (*found == nullptr || (*found)->is_null()) return std::nullopt;
+  return **found;
 }
 
 std::expected<nlohmann::json, std::string> BuiltinArgs::value(std::string_view key) const {
   auto found = optional_value(key);
   if (!found) return std::unexpected(found.error());
-  if (!*found) {
-    return std::unexpected(invalid(key, fmt::format("command {} missing required key {}", command_, key)));
-  }
+  if (!*found) return reader_.missing(key);
   return std::move(**found);
 }
 

@@ -1,5 +1,7 @@
-// Reads the arguments of a built-in operation by key, with the bridge's
-// failure text: "invalid args `{key}` for command `{name}`: {detail}".
+// Reads the arguments of a built-in operation by key.  The lookup and every
+// failure text come from the commands' ArgReader; what differs is only the
+// built-ins' convention that a null counts as absent, and their wording of
+// a type mismatch ("invalid type: expected a string", without the value).
 #pragma once
 
 #include <cstdint>
@@ -11,13 +13,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/dispatch.h"
+#include "commands/command_args.h"
 
 namespace vardlune_lite {
 
 class BuiltinArgs {
  public:
-  BuiltinArgs(std::string_view command, const CallArgs& args) : command_(command), args_(args) {}
+  BuiltinArgs(std::string_view command, const CallArgs& args) : reader_(command, args) {}
 
   // The value under `key`; absent keys (and null for optional ones) fail or give nullopt.
   std::expected<nlohmann::json, std::string> value(std::string_view key) const;
@@ -32,8 +34,7 @@ class BuiltinArgs {
  private:
   std::string invalid(std::string_view key, std::string_view detail) const;
 
-  std::string_view command_;
-  const CallArgs& args_;
+  ArgReader reader_;
 };
 
 }  // namespace vardlune_lite
