@@ -124,6 +124,16 @@ TEST_F(CliTest, SummaryShowsControlCharactersInNamesEscaped) {
   EXPECT_EQ(totals, 1u) << run.out;
 }
 
+TEST_F(CliTest, TrashShowsControlCharactersInNamesEscaped) {
+  const ScopedEnv trash_home{"XDG_DATA_HOME", home_.path(".local/share")};
+  home_.file("Downloads/\x1b]0;owned\x07.bin", 10);
+  const CliRun run = run_cli({"trash", "--yes", home_.path("Downloads/\x1b]0;owned\x07.bin")});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("approved  " + home_.path("Downloads/\\e]0;owned\\x07.bin")), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("moved     " + home_.path("Downloads/\\e]0;owned\\x07.bin")), std::string::npos) << run.out;
+}
+
 TEST_F(CliTest, NegativeLimitsAreRefusedAsTheJsonRouteRefusesThem) {
   const struct {
     std::vector<std::string> args;

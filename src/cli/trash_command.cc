@@ -2,10 +2,12 @@
 
 #include <iostream>
 
+#include "base/locations.h"
+#include "cleanup/move_to_trash.h"
 #include "cleanup/trash_validation.h"
 #include "cli/cli.h"
+#include "cli/terminal_text.h"
 #include "config/confirmation_token.h"
-#include "base/locations.h"
 
 namespace vardlune_lite::cli {
 namespace {
@@ -34,8 +36,8 @@ void add_trash_command(CLI::App& app, int& exit_code) {
   sub->add_flag("--yes,-y", flags->yes, "Do not ask; for scripts");
   sub->add_flag("--json", flags->json, "Print the command's reply (the array of results) as JSON");
   sub->callback([flags, &exit_code] {
-    if (flags->paths.size() > 3) {
-      std::cerr << "vardlune trash: at most 3 paths per request; nothing was moved\n";
+    if (flags->paths.size() > kMaxTrashPaths) {
+      std::cerr << fmt::format("vardlune trash: at most {} paths per request; nothing was moved\n", kMaxTrashPaths);
       exit_code = 2;
       return;
     }
@@ -48,9 +50,9 @@ void add_trash_command(CLI::App& app, int& exit_code) {
                                         std::unexpected("could not find home directory"));
         if (verdict) {
           ++approved;
-          std::cout << fmt::format("  approved  {}\n            -> {}\n", path, *verdict);
+          std::cout << fmt::format("  approved  {}\n            -> {}\n", terminal_text(path), terminal_text(*verdict));
         } else {
-          std::cout << fmt::format("  refused   {}\n            {}\n", path, verdict.error());
+          std::cout << fmt::format("  refused   {}\n            {}\n", terminal_text(path), terminal_text(verdict.error()));
         }
       }
     }
@@ -77,9 +79,9 @@ void add_trash_command(CLI::App& app, int& exit_code) {
     for (const auto& result : nlohmann::json::parse(outcome.json_text)) {
       const bool ok = result["ok"].get<bool>();
       all_moved = all_moved && ok;
-      std::cout << (ok ? fmt::format("moved     {}\n", result["path"].get<std::string>())
-                       : fmt::format("not moved {}: {}\n", result["path"].get<std::string>(),
-                                     result["error"].get<std::string>()));
+      const std::string path = terminal_text(result["path"].get<std::string>());
+      std::cout << (ok ? fmt::format("moved     {}\n", path)
+                       : fmt::format("not moved {}: {}\n", path, terminal_text(result["error"].get<std::string>())));
     }
     exit_code = all_moved ? 0 : 1;
   });
