@@ -33,6 +33,9 @@ constexpr std::uint64_t kProgressStride = 256;
 // calling thread.  Two is the floor so a slow tool never holds up the next.
 std::size_t measure_workers(unsigned threads) { return std::max<unsigned>(threads, 2); }
 
+// Folders deeper than this are never read ahead.
+constexpr std::uint64_t kReadAheadDepth = 32;
+
 // The components of a walk path below the location it started at, as the
 // walk met them.
 void below_location(std::string_view location, std::string_view path, Components& parts) {
@@ -148,7 +151,10 @@ void Scan::scan_location(std::string_view label, const std::string& location) {
   if (pool_) {
     // Only folders the walk will enter are read ahead: never one the rules
     // leave out or measure whole.
-    options.read_ahead = [&location, parts = Components{}](std::string_view path, std::uint64_t) mutable {
+    options.read_ahead = [&location, parts = Components{}](std::string_view path, std::uint64_t depth) mutable {
+      // The rules read every component: deeper than homes go, asking them
+      // would cost time in the square of the depth for nothing.
+      if (depth > kReadAheadDepth) return false;
       below_location(location, path, parts);
       return !parts.empty() && directory_action(parts.back(), parts) == DirectoryAction::Descend;
     };

@@ -95,7 +95,7 @@ struct Walker::Impl {
   std::expected<DirEntry, int> take_chunked(Level& level);
   void refill(Level& level);
   void read_ahead_subdirectories(Level& level);
-  std::size_t oldest_open() const;
+  std::size_t oldest_open();
   int ensure_open(std::size_t index);
   void evict_oldest();
   void pop();
@@ -106,9 +106,12 @@ struct Walker::Impl {
   WalkerOptions options;
   std::string path;  // the entry reported last; every level's path is a prefix of it
   std::vector<Level> levels;
-  // Levels holding a descriptor.  They are always the innermost ones (the
-  // oldest is evicted first, reopening happens only at the innermost level).
+  // Levels holding a descriptor: the innermost ones, but for levels whose
+  // listing was read ahead, opened only when needed.
   std::size_t open_count = 0;
+  // Every level above this one is closed (the oldest is evicted first), so
+  // finding the oldest open one costs nothing on deep chains.
+  std::size_t first_open = 0;
   bool started = false;
   bool descend_pending = false;  // the entry reported last is a directory to walk into
   bool have_last = false;        // the item reported last is an entry
@@ -292,10 +295,12 @@ void Walker::Impl::read_ahead_subdirectories(Level& level) {
   constexpr std::size_t kMinDirs = 2;
   const std::uint64_t depth = level.depth + 1;
   if (depth >= options.max_depth) return;  // the walk opens none of them
+  const auto is_dir = [](const Level::ChunkItem& item) { return item.type == EntryType::Directory; };
+  if (static_cast<std::size_t>(std::ranges::count_if(level.items, is_dir)) < kMinDirs) return;
   std::vector<std::size_t> chosen;
   for (std::size_t i = 0; i < level.items.size(); ++i) {
     const Level::ChunkItem& item = level.items[i];
-    if (item.type != EntryType::Directory) continue;
+    if (!is_dir(item)) continue;
     ahead_path.assign(path, 0, level.path_end);
     if (ahead_path.back() != '/') ahead_path += '/';
     ahead_path.append(level.arena->data() + item.offset, item.length);
@@ -340,7 +345,8 @@ int Walker::Impl::ensure_open(std::size_t index) {
   if (level.is_open()) return level.dir_fd();
   if (level.reopen_error != 0) return -level.reopen_error;
   std::size_t first = index;
-  while (first > 0 && !levels[first - 1].is_open()) --first;
+  while (first > first_open && !levels[first - 1].is_open()) --first;
+  if (first <= first_open) first = 0;  // nothing above is open
   int result = first == 0 ? open_directory(AT_FDCWD, start.c_str(), true) : levels[first - 1].dir_fd();
   UniqueFd owned(first == 0 ? result : -1);
   for (std::size_t i = std::max<std::size_t>(first, 1); i <= index && result >= 0; ++i) {
@@ -354,14 +360,14 @@ int Walker::Impl::ensure_open(std::size_t index) {
   }
   level.fd = std::make_shared<UniqueFd>(std::move(owned));
   ++open_count;
+  first_open = std::min(first_open, index);
   while (open_count > options.max_open) evict_oldest();
   return level.dir_fd();
 }
 
-std::size_t Walker::Impl::oldest_open() const {
-  std::size_t i = 0;
-  while (!levels[i].is_open()) ++i;
-  return i;
+std::size_t Walker::Impl::oldest_open() {
+  while (!levels[first_open].is_open()) ++first_open;
+  return first_open;
 }
 
 // Closes the outermost open level, keeping the rest of its listing.  Its
@@ -410,6 +416,7 @@ void Walker::Impl::pop() {
   top.let_go_of_batches();
   if (top.is_open()) --open_count;
   levels.pop_back();
+  first_open = std::min(first_open, levels.size());
 }
 
 Walker::Walker(std::string start, WalkerOptions options)
