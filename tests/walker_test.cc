@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/os_error.h"
@@ -125,6 +128,20 @@ int open_descriptor_count() {
   while (const dirent* d = ::readdir(dir)) count += d->d_name[0] != '.';
   ::closedir(dir);
   return count;
+}
+
+// Records each item's line, a file's with its size (or failure) read through
+// the walker, and the most descriptors open beyond `baseline` on the way.
+Between record_with_sizes(std::vector<std::string>& lines, int baseline, int& most_open) {
+  return [&lines, baseline, &most_open](Walker& walker, const Item& item) {
+    std::string line = item.line;
+    if (item.type == EntryType::Regular) {
+      const auto st = walker.stat_last();
+      line += st ? " " + std::to_string(st->st_size) : " " + st.error().text();
+    }
+    lines.push_back(line);
+    most_open = std::max(most_open, open_descriptor_count() - baseline);
+  };
 }
 
 void rename_or_fail(const std::string& from, const std::string& to) {
@@ -425,21 +442,82 @@ TEST(WalkerConcurrency, StatAheadGivesTheSameItemsAndMetadata) {
       int most_open = 0;
       WalkerOptions options{UINT64_MAX, max_open};
       options.stat_ahead = ahead;
-      const auto items = walk(tree.root(), options, tree.root(), [&](Walker& walker, const Item& item) {
-        std::string line = item.line;
-        if (item.type == EntryType::Regular) {
-          const auto st = walker.stat_last();
-          line += st ? " " + std::to_string(st->st_size) : " " + st.error().text();
-        }
-        runs[ahead].push_back(line);
-        most_open = std::max(most_open, open_descriptor_count() - baseline);
-      });
+      walk(tree.root(), options, tree.root(), record_with_sizes(runs[ahead], baseline, most_open));
       EXPECT_LE(most_open, static_cast<int>(max_open) + (ahead ? 1 : 0)) << "max_open " << max_open;
       EXPECT_EQ(open_descriptor_count(), baseline) << "max_open " << max_open;
     }
     EXPECT_EQ(runs[1], runs[0]) << "max_open " << max_open;
     EXPECT_GT(runs[0].size(), 2600u);
   }
+}
+
+// Listings read ahead on the walker's own thread are the listings the walk
+// would read itself, within the same descriptor allowance, through folders
+// with many subfolders, a folder too large to read ahead, deep chains that
+// close and reopen levels, and the depth limit; the filter is never asked
+// about a folder at the depth limit.
+TEST(WalkerConcurrency, ReadAheadGivesTheSameItemsAndMetadata) {
+  TempTree tree;
+  std::string rel = "deep";
+  for (int level = 0; level < 20; ++level) {
+    for (int f = 0; f < 3; ++f) tree.file(rel + "/f" + std::to_string(f), static_cast<std::uint64_t>(level * 10 + f));
+    tree.file(rel + "/side" + std::to_string(level) + "/g", 3);
+    tree.file(rel + "/other" + std::to_string(level) + "/h", 4);
+    rel += "/d";
+  }
+  for (int d = 0; d < 40; ++d) {
+    for (int f = 0; f < 3; ++f) tree.file("many/s" + std::to_string(d) + "/f" + std::to_string(f), static_cast<std::uint64_t>(d + f));
+    tree.file("many/s" + std::to_string(d) + "/sub/x", 1);
+  }
+  for (int f = 0; f < 4200; ++f) tree.file("many/huge/f" + std::to_string(f), static_cast<std::uint64_t>(f));
+  tree.symlink("many", "link");
+  for (const std::uint64_t max_depth : {std::uint64_t{3}, UINT64_MAX}) {
+    for (const std::size_t max_open : {std::size_t{2}, std::size_t{10}}) {
+      const std::string row = "max_depth " + std::to_string(max_depth) + ", max_open " + std::to_string(max_open);
+      std::vector<std::string> runs[2];
+      std::uint64_t deepest_asked = 0;
+      for (const bool ahead : {false, true}) {
+        const int baseline = open_descriptor_count();
+        int most_open = 0;
+        WalkerOptions options{max_depth, max_open};
+        options.stat_ahead = ahead;
+        if (ahead) {
+          options.read_ahead = [&](std::string_view, std::uint64_t depth) {
+            deepest_asked = std::max(deepest_asked, depth);
+            return true;
+          };
+        }
+        walk(tree.root(), options, tree.root(), record_with_sizes(runs[ahead], baseline, most_open));
+        EXPECT_LE(most_open, static_cast<int>(max_open) + (ahead ? 1 : 0)) << row;
+        EXPECT_EQ(open_descriptor_count(), baseline) << row;
+      }
+      EXPECT_EQ(runs[1], runs[0]) << row;
+      EXPECT_GT(deepest_asked, 0u) << row;
+      EXPECT_LT(deepest_asked, max_depth) << row;
+    }
+  }
+}
+
+// A folder the filter refuses is listed only when the walk enters it: a
+// file added to it once it has been reported is always seen.
+TEST(WalkerConcurrency, ReadAheadNeverListsAFolderTheFilterRefuses) {
+  TempTree tree;
+  for (int d = 0; d < 60; ++d) tree.file("top/" + std::string(d % 2 == 0 ? "open" : "shut") + std::to_string(d) + "/f", 1);
+  WalkerOptions options{};
+  options.stat_ahead = true;
+  options.read_ahead = [](std::string_view path, std::uint64_t) {
+    return path.substr(path.rfind('/') + 1).substr(0, 4) != "shut";
+  };
+  std::vector<std::string> added_seen;
+  bool paused = false;
+  walk(tree.root(), options, tree.root(), [&](Walker&, const Item& item) {
+    // Time for the worker to read ahead whatever it may.
+    if (item.depth == 2 && !std::exchange(paused, true)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string name = item.path.substr(item.path.rfind('/') + 1);
+    if (item.type == EntryType::Directory && name.substr(0, 4) == "shut") tree.file(relative(tree.root(), item.path) + "/added", 2);
+    if (name == "added") added_seen.push_back(relative(tree.root(), item.path));
+  });
+  EXPECT_EQ(added_seen.size(), 30u);
 }
 
 TEST_P(WalkerTest, WalksPathsLongerThanPathMax) {

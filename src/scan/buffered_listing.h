@@ -1,9 +1,11 @@
 // The rest of a directory listing kept in memory after the walker closed the
-// directory to stay within its open-directory limit.  Stored in 64 KiB
-// chunks that are released as they are read back, so a huge directory never
-// needs one large block and memory falls as the listing is consumed.
+// directory to stay within its open-directory limit, or a listing read ahead
+// of the walk.  Stored in chunks of at most 64 KiB that are released as they
+// are read back, so a huge directory never needs one large block and memory
+// falls as the listing is consumed.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +19,9 @@ class BufferedListing {
   void push(const DirEntry& entry) {
     const std::size_t need = entry.name.size() + 2;
     if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < need) {
-      chunks_.emplace_back().reserve(kChunkSize);
+      // Small listings are the rule: chunks start small and double.
+      const std::size_t last = chunks_.empty() ? kFirstChunkSize / 2 : chunks_.back().capacity();
+      chunks_.emplace_back().reserve(std::max(need, std::min(kChunkSize, 2 * last)));
     }
     std::string& chunk = chunks_.back();
     chunk += static_cast<char>(entry.type);
@@ -45,6 +49,7 @@ class BufferedListing {
 
  private:
   static constexpr std::size_t kChunkSize = 64 * 1024;
+  static constexpr std::size_t kFirstChunkSize = 512;
   // Per entry: type byte, name, NUL.  A default-constructed listing owns no
   // memory, since most levels are never buffered.
   std::vector<std::string> chunks_;

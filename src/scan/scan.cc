@@ -33,6 +33,22 @@ constexpr std::uint64_t kProgressStride = 256;
 // calling thread.  Two is the floor so a slow tool never holds up the next.
 std::size_t measure_workers(unsigned threads) { return std::max<unsigned>(threads, 2); }
 
+// Folders deeper than this are never read ahead.
+constexpr std::uint64_t kReadAheadDepth = 32;
+
+// The components of a walk path below the location it started at, as the
+// walk met them.
+void below_location(std::string_view location, std::string_view path, Components& parts) {
+  parts.clear();
+  std::size_t i = location.size();
+  while (i < path.size()) {
+    while (i < path.size() && path[i] == '/') ++i;
+    const std::size_t end = std::min(path.find('/', i), path.size());
+    if (end > i) parts.push_back(lossy_text(path.substr(i, end - i)));
+    i = end;
+  }
+}
+
 class Scan {
  public:
   Scan(std::string home, ScanLimits limits, CancelFlag cancel, ScanObserver* observer, Clock::time_point started,
@@ -131,7 +147,19 @@ void Scan::scan_location(std::string_view label, const std::string& location) {
   ScanRoot root{std::string(label), lossy_text(location), 0, 0, 0, false};
   parts_.clear();
   frames_.assign(1, DirFrame{});
-  Walker walker(location, WalkerOptions{.max_depth = limits_.max_depth, .stat_ahead = pool_.has_value()});
+  WalkerOptions options{.max_depth = limits_.max_depth, .stat_ahead = pool_.has_value()};
+  if (pool_) {
+    // Only folders the walk will enter are read ahead: never one the rules
+    // leave out or measure whole.
+    options.read_ahead = [&location, parts = Components{}](std::string_view path, std::uint64_t depth) mutable {
+      // The rules read every component: deeper than homes go, asking them
+      // would cost time in the square of the depth for nothing.
+      if (depth > kReadAheadDepth) return false;
+      below_location(location, path, parts);
+      return !parts.empty() && directory_action(parts.back(), parts) == DirectoryAction::Descend;
+    };
+  }
+  Walker walker(location, std::move(options));
   for (;;) {
     Step step = handle(walker.next(), walker, root, location);
     if (step == Step::Continue) continue;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <deque>
 #include <optional>
@@ -24,33 +25,16 @@ std::string WalkError::text() const {
   return "IO error for operation on " + lossy_text(*path) + ": " + os_error_text(error_number);
 }
 
-namespace {
-
-// What the scan needs of a file's metadata, kept for files whose directory
-// was closed before they were reached.
-struct PreStat {
-  int error = 0;
-  mode_t mode = 0;
-  off_t size = 0;
-};
-
-PreStat read_prestat(int dir_fd, const char* name) {
-  struct stat st;
-  if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return PreStat{errno, 0, 0};
-  return PreStat{0, st.st_mode, st.st_size};
-}
-
-}  // namespace
 
 // One directory on the way from the start to the entry reported last.  While
 // its listing comes from the system it holds a reader; once closed to make
-// room, the rest of its listing lives in `buffered` and the directory is
-// reopened (as a bare descriptor in `fd`) only when a child must be opened or
-// stat'ed through it.
+// room, or when its listing was read ahead, the rest of its listing lives in
+// `buffered` and the directory is (re)opened (as a bare descriptor in `fd`)
+// only when a child must be opened or stat'ed through it.
 struct Walker::Impl {
   struct Level {
-    std::shared_ptr<DirReader> reader;  // shared with the stat batches that read through it
-    UniqueFd fd;
+    std::shared_ptr<DirReader> reader;  // shared with the batches that read through it
+    std::shared_ptr<UniqueFd> fd;       // likewise
     BufferedListing buffered;
     std::size_t path_end = 0;    // the directory's path is path[0, path_end)
     std::size_t name_begin = 0;  // its own name is path[name_begin, path_end)
@@ -61,6 +45,9 @@ struct Walker::Impl {
     // when the level was closed: the walk never reopens a level just to
     // examine a file, which keeps deep trees linear.
     std::deque<PreStat> prestats;
+    // Or, for a listing read ahead, those the worker read.
+    std::vector<PreStat> ahead_prestats;
+    std::size_t next_ahead_prestat = 0;
 
     // With stats read ahead: the listing is taken in chunks, whose regular
     // files go to the worker as one batch.
@@ -70,15 +57,23 @@ struct Walker::Impl {
       EntryType type;
       std::ptrdiff_t slot;  // index in `batch`, or -1
       std::optional<PreStat> prestat;
+      std::ptrdiff_t dir_slot = -1;  // index in `dirs`, or -1
     };
     std::shared_ptr<std::string> arena;
     std::vector<ChunkItem> items;
     std::size_t next_item = 0;
     std::shared_ptr<StatBatch> batch;
+    std::shared_ptr<DirBatch> dirs;  // the chunk's subdirectories being read ahead
     bool exhausted = false;
 
-    bool is_open() const { return reader != nullptr || fd.get() >= 0; }
-    int dir_fd() const { return reader ? reader->fd() : fd.get(); }
+    bool is_open() const { return reader != nullptr || (fd && fd->get() >= 0); }
+    int dir_fd() const { return reader ? reader->fd() : fd->get(); }
+    void let_go_of_batches() {
+      if (batch) batch->abandon();
+      batch.reset();
+      if (dirs) dirs->abandon_and_wait();
+      dirs.reset();
+    }
   };
 
   Impl(std::string start_path, WalkerOptions walker_options)
@@ -89,9 +84,7 @@ struct Walker::Impl {
     if (options.stat_ahead) ahead = std::make_unique<StatAhead>();
   }
   ~Impl() {
-    for (Level& level : levels) {
-      if (level.batch) level.batch->abandon();
-    }
+    for (Level& level : levels) level.let_go_of_batches();
   }
 
   std::optional<WalkItem> next();
@@ -101,6 +94,8 @@ struct Walker::Impl {
   std::expected<DirEntry, int> take_listed(Level& level);
   std::expected<DirEntry, int> take_chunked(Level& level);
   void refill(Level& level);
+  void read_ahead_subdirectories(Level& level);
+  std::size_t oldest_open();
   int ensure_open(std::size_t index);
   void evict_oldest();
   void pop();
@@ -111,9 +106,12 @@ struct Walker::Impl {
   WalkerOptions options;
   std::string path;  // the entry reported last; every level's path is a prefix of it
   std::vector<Level> levels;
-  // Levels holding a descriptor.  They are always the innermost ones (the
-  // oldest is evicted first, reopening happens only at the innermost level).
+  // Levels holding a descriptor: the innermost ones, but for levels whose
+  // listing was read ahead, opened only when needed.
   std::size_t open_count = 0;
+  // Every level above this one is closed (the oldest is evicted first), so
+  // finding the oldest open one costs nothing on deep chains.
+  std::size_t first_open = 0;
   bool started = false;
   bool descend_pending = false;  // the entry reported last is a directory to walk into
   bool have_last = false;        // the item reported last is an entry
@@ -124,6 +122,11 @@ struct Walker::Impl {
   StatBatch* last_batch = nullptr;  // where the metadata of the entry reported last is read ahead
   std::ptrdiff_t last_slot = -1;
   std::optional<PreStat> last_prestat;  // or its metadata, read when its directory was closed
+  DirBatch* last_dirs = nullptr;  // where the listing of the directory reported last is read ahead
+  std::ptrdiff_t last_dir_slot = -1;
+  std::string ahead_path;
+  // What the listings read ahead and not yet entered hold, over all batches.
+  std::shared_ptr<std::atomic<std::size_t>> ahead_bytes = std::make_shared<std::atomic<std::size_t>>(0);
   std::unique_ptr<StatAhead> ahead;  // last: its worker stops before the levels go
 };
 
@@ -180,6 +183,20 @@ std::optional<WalkError> Walker::Impl::descend() {
   int parent_fd = AT_FDCWD;
   const char* name = path.c_str();
   const bool is_start = levels.empty();
+  if (!is_start && last_dirs != nullptr) {
+    if (auto listing = last_dirs->take(static_cast<std::size_t>(last_dir_slot))) {
+      if (listing->open_error != 0) return error_here(listing->open_error);
+      Level level;
+      level.buffered = std::move(listing->entries);
+      level.ahead_prestats = std::move(listing->prestats);
+      level.deferred_error = listing->list_error;
+      level.path_end = path.size();
+      level.name_begin = last_name_begin;
+      level.depth = last_depth;
+      levels.push_back(std::move(level));
+      return std::nullopt;  // opened only if a child needs it
+    }
+  }
   if (!is_start) {
     parent_fd = ensure_open(levels.size() - 1);
     if (parent_fd < 0) return error_here(-parent_fd);
@@ -202,6 +219,8 @@ std::expected<DirEntry, int> Walker::Impl::take_entry(Level& level) {
   last_batch = nullptr;
   last_slot = -1;
   last_prestat.reset();
+  last_dirs = nullptr;
+  last_dir_slot = -1;
   return ahead ? take_chunked(level) : take_listed(level);
 }
 
@@ -219,6 +238,10 @@ std::expected<DirEntry, int> Walker::Impl::take_chunked(Level& level) {
     last_batch = level.batch.get();
     last_slot = item.slot;
   }
+  if (item.dir_slot >= 0) {
+    last_dirs = level.dirs.get();
+    last_dir_slot = item.dir_slot;
+  }
   return DirEntry{std::string_view(level.arena->data() + item.offset, item.length), item.type};
 }
 
@@ -226,8 +249,7 @@ std::expected<DirEntry, int> Walker::Impl::take_chunked(Level& level) {
 void Walker::Impl::refill(Level& level) {
   constexpr std::size_t kChunkEntries = 1024;
   constexpr std::size_t kMinBatch = 64;
-  if (level.batch) level.batch->abandon();
-  level.batch.reset();
+  level.let_go_of_batches();
   level.items.clear();
   level.next_item = 0;
   auto arena = std::make_shared<std::string>();
@@ -248,6 +270,7 @@ void Walker::Impl::refill(Level& level) {
     arena->push_back('\0');
   }
   level.arena = std::move(arena);
+  if (options.read_ahead) read_ahead_subdirectories(level);
   if (!level.reader) return;  // closed to make room: its files are read one by one on demand
   auto batch = std::make_shared<StatBatch>(level.reader, level.reader->fd(), level.arena);
   for (Level::ChunkItem& item : level.items) {
@@ -265,48 +288,93 @@ void Walker::Impl::refill(Level& level) {
   ahead->submit(batch);
 }
 
+// Hands the chunk's subdirectories that the walk may enter to the worker,
+// which reads their listings from the last while the walk goes on from the
+// first.  One alone is not worth a wakeup: the walk is about to enter it.
+void Walker::Impl::read_ahead_subdirectories(Level& level) {
+  constexpr std::size_t kMinDirs = 2;
+  const std::uint64_t depth = level.depth + 1;
+  if (depth >= options.max_depth) return;  // the walk opens none of them
+  const auto is_dir = [](const Level::ChunkItem& item) { return item.type == EntryType::Directory; };
+  if (static_cast<std::size_t>(std::ranges::count_if(level.items, is_dir)) < kMinDirs) return;
+  std::vector<std::size_t> chosen;
+  for (std::size_t i = 0; i < level.items.size(); ++i) {
+    const Level::ChunkItem& item = level.items[i];
+    if (!is_dir(item)) continue;
+    ahead_path.assign(path, 0, level.path_end);
+    if (ahead_path.back() != '/') ahead_path += '/';
+    ahead_path.append(level.arena->data() + item.offset, item.length);
+    if (options.read_ahead(ahead_path, depth)) chosen.push_back(i);
+  }
+  if (chosen.size() < kMinDirs) return;
+  const int fd = ensure_open(levels.size() - 1);
+  if (fd < 0) return;  // the walk meets the failure when it enters one
+  std::shared_ptr<void> holder = level.reader ? std::shared_ptr<void>(level.reader) : std::shared_ptr<void>(level.fd);
+  auto dirs = std::make_shared<DirBatch>(std::move(holder), fd, level.arena, options.reader, ahead_bytes);
+  for (const std::size_t i : chosen) {
+    level.items[i].dir_slot = static_cast<std::ptrdiff_t>(dirs->size());
+    dirs->add(level.items[i].offset);
+  }
+  dirs->seal();
+  level.dirs = dirs;
+  ahead->submit(dirs);
+}
+
 std::expected<DirEntry, int> Walker::Impl::take_listed(Level& level) {
   if (level.reader) return level.reader->next();
   const DirEntry entry = level.buffered.pop();
   if (entry.name.empty() && level.deferred_error != 0) {
     return std::unexpected(std::exchange(level.deferred_error, 0));
   }
-  if (entry.type == EntryType::Regular && !level.prestats.empty()) {
+  if (entry.type == EntryType::Regular && level.next_ahead_prestat < level.ahead_prestats.size()) {
+    last_prestat = level.ahead_prestats[level.next_ahead_prestat++];
+  } else if (entry.type == EntryType::Regular && !level.prestats.empty()) {
     last_prestat = level.prestats.front();
     level.prestats.pop_front();
   }
   return entry;
 }
 
-// Descriptor of the innermost level, reopened when it was closed.  Returns
-// -errno on failure.  Only the innermost level is ever reopened, and when it
-// is closed every level is, so the reopen starts from the start path and
-// goes down one name at a time: no system call sees a path longer than the
-// start or a single name, and no link below the start is followed.
+// Descriptor of the innermost level, opened when it is closed.  Returns
+// -errno on failure.  Only the innermost level is ever (re)opened: from the
+// nearest open level above it, or else from the start path, one name at a
+// time, so no system call sees a path longer than the start or a single name,
+// and no link below the start is followed.
 int Walker::Impl::ensure_open(std::size_t index) {
   Level& level = levels[index];
   if (level.is_open()) return level.dir_fd();
   if (level.reopen_error != 0) return -level.reopen_error;
-  int result = open_directory(AT_FDCWD, start.c_str(), true);
-  for (std::size_t i = 1; i <= index && result >= 0; ++i) {
-    const UniqueFd parent(result);
+  std::size_t first = index;
+  while (first > first_open && !levels[first - 1].is_open()) --first;
+  if (first <= first_open) first = 0;  // nothing above is open
+  int result = first == 0 ? open_directory(AT_FDCWD, start.c_str(), true) : levels[first - 1].dir_fd();
+  UniqueFd owned(first == 0 ? result : -1);
+  for (std::size_t i = std::max<std::size_t>(first, 1); i <= index && result >= 0; ++i) {
     scratch.assign(path, levels[i].name_begin, levels[i].path_end - levels[i].name_begin);
-    result = open_directory(parent.get(), scratch.c_str(), false);
+    result = open_directory(result, scratch.c_str(), false);
+    owned = UniqueFd(result);
   }
   if (result < 0) {
     level.reopen_error = -result;
     return result;
   }
-  level.fd = UniqueFd(result);
+  level.fd = std::make_shared<UniqueFd>(std::move(owned));
   ++open_count;
+  first_open = std::min(first_open, index);
+  while (open_count > options.max_open) evict_oldest();
   return level.dir_fd();
+}
+
+std::size_t Walker::Impl::oldest_open() {
+  while (!levels[first_open].is_open()) ++first_open;
+  return first_open;
 }
 
 // Closes the outermost open level, keeping the rest of its listing.  Its
 // files not read ahead yet are read on demand, through the reopened level,
 // so no descriptor outlives the limit for long.
 void Walker::Impl::evict_oldest() {
-  Level& level = levels[levels.size() - open_count];
+  Level& level = levels[oldest_open()];
   const int fd = level.dir_fd();
   // Files of the chunk in hand: what the worker has read, or read now.
   for (std::size_t i = level.next_item; i < level.items.size(); ++i) {
@@ -321,10 +389,8 @@ void Walker::Impl::evict_oldest() {
       item.prestat = read_prestat(fd, level.arena->c_str() + item.offset);
     }
   }
-  if (level.batch) {
-    level.batch->abandon();
-    level.batch.reset();
-  }
+  level.let_go_of_batches();
+  for (std::size_t i = level.next_item; i < level.items.size(); ++i) level.items[i].dir_slot = -1;
   if (level.reader) {
     for (;;) {
       const auto entry = level.reader->next();
@@ -347,9 +413,10 @@ void Walker::Impl::evict_oldest() {
 
 void Walker::Impl::pop() {
   Level& top = levels.back();
-  if (top.batch) top.batch->abandon();
-  if (levels.back().is_open()) --open_count;
+  top.let_go_of_batches();
+  if (top.is_open()) --open_count;
   levels.pop_back();
+  first_open = std::min(first_open, levels.size());
 }
 
 Walker::Walker(std::string start, WalkerOptions options)

@@ -8,11 +8,11 @@
 //  - links below the start are reported as links, never followed;
 //  - only directories are ever opened (O_DIRECTORY | O_NOFOLLOW), and at most
 //    max_open of them at once (one more while the stat_ahead worker finishes
-//    a batch); deeper trees are handled by buffering the listing of the
-//    oldest open directory, with the metadata of its remaining regular files
-//    read before it is closed, and reopening by components only to open a
-//    child, so paths longer than PATH_MAX work and a deep chain costs linear
-//    time;
+//    a batch or reads a directory ahead); deeper trees are handled by
+//    buffering the listing of the oldest open directory, with the metadata of
+//    its remaining regular files read before it is closed, and reopening by
+//    components (from the nearest open directory) only to open a child, so
+//    paths longer than PATH_MAX work and a deep chain costs linear time;
 //  - skip_contents() drops the contents of the directory reported last;
 //  - failures are items, not exceptions: listing failures name the directory,
 //    metadata failures name the file.
@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,12 @@ struct WalkerOptions {
   // Read the metadata of listed regular files ahead, on a thread of the
   // walker's own, so stat_last() mostly finds it done.  Same results.
   bool stat_ahead = false;
+  // With stat_ahead: subdirectories whose listing (and their files'
+  // metadata) the same thread may read before the walk enters them.  Asked
+  // on the walking thread with a listed subdirectory's path and depth; it
+  // must answer false for every directory whose contents the caller will
+  // skip.  Unset: nothing is read ahead.  Same results either way.
+  std::function<bool(std::string_view path, std::uint64_t depth)> read_ahead = nullptr;
 };
 
 struct WalkEntry {
@@ -75,8 +82,8 @@ class Walker {
 
   // Metadata of the entry reported last, not following links, read relative
   // to its open parent directory; for a file whose directory was closed to
-  // make room, the type and size read just before it was closed (the only
-  // fields then filled in).
+  // make room, or whose listing was read ahead, the type and size read then
+  // (the only fields then filled in).
   // For the start it is the metadata read when the start was reported, which
   // follows a link like the walk does.  A failure names that entry; with no
   // entry reported last it is EINVAL naming nothing.
