@@ -29,6 +29,17 @@ std::vector<std::string_view> split(std::string_view path) {
   return out;
 }
 
+// The two public joins differ only in how their components are held.
+template <typename Part>
+std::string join_below(std::string_view home, std::span<const Part> parts, std::size_t count) {
+  std::string out(home);
+  for (std::size_t i = 0; i < count && i < parts.size(); ++i) {
+    if (out.empty() || out.back() != '/') out += '/';
+    out += parts[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> find_home() {
@@ -70,16 +81,12 @@ std::string join_path(std::string_view base, std::string_view name) {
 }
 
 std::string home_join_parts(std::string_view home, std::span<const std::string> parts, std::size_t count) {
-  std::string out(home);
-  for (std::size_t i = 0; i < count && i < parts.size(); ++i) out = join_path(out, parts[i]);
-  return out;
+  return join_below(home, parts, count);
 }
 
 std::string home_join_str_parts(std::string_view home, std::span<const std::string_view> parts,
                                 std::size_t count) {
-  std::string out(home);
-  for (std::size_t i = 0; i < count && i < parts.size(); ++i) out = join_path(out, parts[i]);
-  return out;
+  return join_below(home, parts, count);
 }
 
 bool starts_with_parts(std::span<const std::string> parts, std::span<const std::string_view> prefix) {
