@@ -423,7 +423,7 @@ TEST_P(WalkerTest, DeepTreeKeepsWithinTheOpenLimitAndReportsEachEntryOnce) {
 
 // File metadata read ahead on the walker's own thread is the metadata the
 // walk would read itself: same items, same sizes, same failures, within the
-// descriptor limit (plus the one batch the worker may be finishing), through
+// descriptor limit (plus what the worker may hold), through
 // deep trees that close and reopen levels and listings read in many chunks.
 TEST(WalkerConcurrency, StatAheadGivesTheSameItemsAndMetadata) {
   TempTree tree;
@@ -443,7 +443,7 @@ TEST(WalkerConcurrency, StatAheadGivesTheSameItemsAndMetadata) {
       WalkerOptions options{UINT64_MAX, max_open};
       options.stat_ahead = ahead;
       walk(tree.root(), options, tree.root(), record_with_sizes(runs[ahead], baseline, most_open));
-      EXPECT_LE(most_open, static_cast<int>(max_open) + (ahead ? 1 : 0)) << "max_open " << max_open;
+      EXPECT_LE(most_open, static_cast<int>(max_open + (ahead ? kAheadDescriptors : 0))) << "max_open " << max_open;
       EXPECT_EQ(open_descriptor_count(), baseline) << "max_open " << max_open;
     }
     EXPECT_EQ(runs[1], runs[0]) << "max_open " << max_open;
@@ -488,7 +488,7 @@ TEST(WalkerConcurrency, ReadAheadGivesTheSameItemsAndMetadata) {
           };
         }
         walk(tree.root(), options, tree.root(), record_with_sizes(runs[ahead], baseline, most_open));
-        EXPECT_LE(most_open, static_cast<int>(max_open) + (ahead ? 1 : 0)) << row;
+        EXPECT_LE(most_open, static_cast<int>(max_open + (ahead ? kAheadDescriptors : 0))) << row;
         EXPECT_EQ(open_descriptor_count(), baseline) << row;
       }
       EXPECT_EQ(runs[1], runs[0]) << row;

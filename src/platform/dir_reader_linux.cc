@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +29,34 @@ struct KernelDirent {
 constexpr std::size_t kNameOffset = offsetof(KernelDirent, d_type) + 1;
 static_assert(kNameOffset == offsetof(struct dirent64, d_name));
 
+// Buffers of readers closed on this thread, kept for the next ones: a
+// walk opens and closes a directory for every folder, and allocating the
+// buffer anew each time costs the heap growing and shrinking (two system
+// calls) and fresh pages faulted in, about as much as reading a small folder.
+class BufferCache {
+ public:
+  std::unique_ptr<char[]> take() {
+    if (count_ == 0) return std::make_unique_for_overwrite<char[]>(kBufferSize);
+    return std::move(kept_[--count_]);
+  }
+  void give(std::unique_ptr<char[]> buffer) {
+    if (count_ < kept_.size()) kept_[count_++] = std::move(buffer);
+  }
+
+ private:
+  std::array<std::unique_ptr<char[]>, 4> kept_;
+  std::size_t count_ = 0;
+};
+
+thread_local BufferCache buffer_cache;
+
 class GetdentsReader final : public DirReader {
  public:
-  explicit GetdentsReader(int fd) : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
-  ~GetdentsReader() override { ::close(fd_); }
+  explicit GetdentsReader(int fd) : fd_(fd), buffer_(buffer_cache.take()) {}
+  ~GetdentsReader() override {
+    ::close(fd_);
+    buffer_cache.give(std::move(buffer_));
+  }
   GetdentsReader(const GetdentsReader&) = delete;
   GetdentsReader& operator=(const GetdentsReader&) = delete;
 

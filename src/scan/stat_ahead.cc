@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+
+#include "base/unique_fd.h"
 
 namespace vardlune_lite {
 
@@ -13,7 +17,7 @@ namespace {
 constexpr std::size_t kMaxAheadEntries = 4096;
 // Listings read ahead and not yet taken by the walk hold at most about this
 // much; past it the worker leaves folders to the walk.
-constexpr std::size_t kAheadBudgetBytes = 2 * 1024 * 1024;
+constexpr std::size_t kAheadBudgetBytes = 8 * 1024 * 1024;
 
 }  // namespace
 
@@ -53,7 +57,7 @@ DirBatch::~DirBatch() {
   if (!slots_) return;
   for (std::size_t i = 0; i < names_.size(); ++i) {
     if (slots_[i].state.load(std::memory_order_acquire) == kDone) {
-      budget_->fetch_sub(slots_[i].listing.bytes, std::memory_order_relaxed);
+      plan_->bytes.fetch_sub(slots_[i].listing.bytes, std::memory_order_relaxed);
     }
   }
 }
@@ -65,7 +69,7 @@ std::optional<ReadAheadListing> DirBatch::take(std::size_t index) {
     if (slot.state.compare_exchange_strong(state, kWalk, std::memory_order_acq_rel)) return std::nullopt;
     if (state == kDone) {
       slot.state.store(kWalk, std::memory_order_relaxed);
-      budget_->fetch_sub(slot.listing.bytes, std::memory_order_relaxed);
+      plan_->bytes.fetch_sub(slot.listing.bytes, std::memory_order_relaxed);
       return std::move(slot.listing);
     }
     if (state == kWalk) return std::nullopt;
@@ -73,70 +77,193 @@ std::optional<ReadAheadListing> DirBatch::take(std::size_t index) {
   }
 }
 
+void DirBatch::let_go_of_directory() {
+  const std::lock_guard lock(start_mutex_);
+  if (!running_.load()) {
+    abandoned_.store(true);
+    holder_.reset();
+  }
+}
+
 void DirBatch::abandon_and_wait() {
-  // Either the worker sees the flag before it starts, or this sees it running.
-  abandoned_.store(true);
+  {
+    // Either the worker sees the flag before it starts, or this sees it running.
+    const std::lock_guard lock(start_mutex_);
+    abandoned_.store(true);
+  }
   while (running_.load()) std::this_thread::yield();
 }
 
+bool DirBatch::stopped() const {
+  return abandoned_.load(std::memory_order_relaxed) || plan_->stopping.load(std::memory_order_relaxed);
+}
+
+// One directory of the subtree the worker is in: the batch of its
+// subfolders, the next one to read (counting down), and its identity, to
+// check the way back up.
+struct DirBatch::Frame {
+  std::shared_ptr<DirBatch> batch;
+  std::size_t next;
+  dev_t dev;
+  ino_t ino;
+};
+
 void DirBatch::run() {
-  running_.store(true);
-  for (std::size_t i = names_.size(); i-- > 0;) {
-    if (abandoned_.load() || budget_->load(std::memory_order_relaxed) > kAheadBudgetBytes) break;
-    Slot& slot = slots_[i];
-    int state = kFree;
-    if (!slot.state.compare_exchange_strong(state, kWorker, std::memory_order_acq_rel)) break;  // met the walk
-    ReadAheadListing listing;
-    if (!read(i, listing)) {
-      slot.state.store(kFree, std::memory_order_release);  // the walk reads it
+  // The directory the worker is in: a reader it has just listed, or a bare
+  // descriptor (the batch's own, or one reopened on the way back up).
+  std::unique_ptr<DirReader> here_reader;
+  UniqueFd here_fd;
+  {
+    const std::lock_guard lock(start_mutex_);
+    if (abandoned_.load()) return;
+    running_.store(true);
+    // A descriptor of its own, so the walk may close the directory meanwhile.
+    here_fd = UniqueFd(::fcntl(dir_fd_, F_DUPFD_CLOEXEC, 0));
+    holder_.reset();
+  }
+  struct stat st {};
+  if (!here_fd || ::fstat(here_fd.get(), &st) != 0) {
+    running_.store(false);
+    return;
+  }
+  const auto here = [&] { return here_reader ? here_reader->fd() : here_fd.get(); };
+  std::vector<Frame> frames;
+  frames.push_back(Frame{nullptr, names_.size(), st.st_dev, st.st_ino});
+  const auto batch_of = [this](const Frame& frame) { return frame.batch ? frame.batch.get() : this; };
+  while (!frames.empty()) {
+    if (abandoned_.load(std::memory_order_relaxed) || plan_->stopping.load(std::memory_order_relaxed) ||
+        plan_->bytes.load(std::memory_order_relaxed) > kAheadBudgetBytes) {
       break;
     }
-    budget_->fetch_add(listing.bytes, std::memory_order_relaxed);
+    Frame& frame = frames.back();
+    DirBatch& batch = *batch_of(frame);
+    std::size_t index = 0;
+    bool claimed = false;
+    while (frame.next > 0 && !batch.stopped()) {
+      index = --frame.next;
+      int state = kFree;
+      if (batch.slots_[index].state.compare_exchange_strong(state, kWorker, std::memory_order_acq_rel)) {
+        claimed = true;
+        break;
+      }
+      frame.next = 0;  // met the walk, which takes the rest in order
+    }
+    if (!claimed) {
+      frames.pop_back();
+      if (frames.empty()) break;
+      // Back up to the parent through "..", which must be the folder left.
+      const int parent = open_directory(here(), "..", false);
+      here_reader.reset();
+      here_fd = UniqueFd(parent >= 0 ? parent : -1);
+      if (!here_fd || ::fstat(here_fd.get(), &st) != 0 || st.st_dev != frames.back().dev ||
+          st.st_ino != frames.back().ino) {
+        break;  // moved meanwhile: the walk reads the rest itself
+      }
+      continue;
+    }
+    Slot& slot = batch.slots_[index];
+    ReadAheadListing listing;
+    std::unique_ptr<DirReader> reader;
+    const int outcome = batch.read(index, here(), listing, reader);
+    if (outcome != 0) {
+      slot.state.store(kFree, std::memory_order_release);  // the walk reads it
+      if (outcome < 0) break;                              // out of descriptors
+      continue;                                            // too large: the others may not be
+    }
+    std::shared_ptr<DirBatch> children = listing.children;
+    const bool go_down = children && reader && ::fstat(reader->fd(), &st) == 0;
+    plan_->bytes.fetch_add(listing.bytes, std::memory_order_relaxed);
     slot.listing = std::move(listing);
     slot.state.store(kDone, std::memory_order_release);
+    if (go_down) {
+      const std::size_t count = children->size();
+      frames.push_back(Frame{std::move(children), count, st.st_dev, st.st_ino});
+      here_fd.reset();
+      here_reader = std::move(reader);
+    }
   }
   running_.store(false);
 }
 
-// False when the folder is left to the walk: too large, abandoned, or out of
-// descriptors here.
-bool DirBatch::read(std::size_t index, ReadAheadListing& out) {
-  auto reader = open_dir_reader(dir_fd_, name(index), false, reader_);
-  if (!reader) {
-    const int error = reader.error();
-    if (error == EMFILE || error == ENFILE || error == ENOMEM) return false;
+// 0 when `out` holds the listing (or the reason it could not be opened); 1
+// when the folder is left to the walk (too large, or stopped); -1 when out of
+// descriptors here.  `reader` is left open when the folder has subfolders
+// to read next.
+int DirBatch::read(std::size_t index, int dir_fd, ReadAheadListing& out, std::unique_ptr<DirReader>& reader) {
+  auto opened = open_dir_reader(dir_fd, name(index), false, plan_->reader);
+  if (!opened) {
+    const int error = opened.error();
+    if (error == EMFILE || error == ENFILE || error == ENOMEM) return -1;
     out.open_error = error;
     out.bytes = sizeof(ReadAheadListing);
-    return true;
+    return 0;
   }
-  const int fd = (*reader)->fd();
+  reader = std::move(*opened);
+  const int fd = reader->fd();
+  const std::uint64_t child_depth = depth_ + 1;
+  const bool plan_children = child_depth < plan_->max_depth && plan_->wanted != nullptr;
+  std::string path;
+  std::size_t path_base = 0;
+  if (plan_children) {
+    path.assign(path_);
+    if (path.empty() || path.back() != '/') path += '/';
+    path.append(name(index));
+    path += '/';
+    path_base = path.size();
+  }
+  auto arena = std::make_shared<std::string>();
+  std::vector<std::size_t> chosen;
   std::string name_text;
   std::size_t count = 0;
   std::size_t bytes = sizeof(ReadAheadListing);
   for (;;) {
-    if (abandoned_.load(std::memory_order_relaxed)) return false;
-    const auto entry = (*reader)->next();
+    if (stopped()) return 1;
+    const auto entry = reader->next();
     if (!entry) {
       out.list_error = entry.error();
       break;
     }
     if (entry->name.empty()) break;
-    if (++count > kMaxAheadEntries) return false;
+    if (++count > kMaxAheadEntries) return 1;
     out.entries.push(*entry);
     bytes += entry->name.size() + 2;
     if (entry->type == EntryType::Regular) {
       name_text.assign(entry->name);
       out.prestats.push_back(read_prestat(fd, name_text.c_str()));
       bytes += sizeof(PreStat);
+    } else if (entry->type == EntryType::Directory && plan_children) {
+      path.resize(path_base);
+      path.append(entry->name);
+      std::int32_t slot = -1;
+      if (plan_->wanted(path, child_depth)) {
+        slot = static_cast<std::int32_t>(chosen.size());
+        chosen.push_back(arena->size());
+        arena->append(entry->name);
+        arena->push_back('\0');
+      }
+      out.child_slots.push_back(slot);
+      bytes += sizeof(std::int32_t);
     }
   }
+  out.children_planned = plan_children;
+  if (!chosen.empty()) {
+    path.resize(path_base - 1);
+    auto children = std::make_shared<DirBatch>(nullptr, -1, std::move(arena), std::move(path), child_depth, plan_);
+    for (const std::size_t offset : chosen) children->add(offset);
+    children->seal();
+    out.children = std::move(children);
+    bytes += sizeof(DirBatch) + chosen.size() * (sizeof(Slot) + sizeof(std::size_t));
+  } else {
+    reader.reset();
+  }
   out.bytes = bytes;
-  return true;
+  return 0;
 }
 
-StatAhead::StatAhead() : thread_([this] { run(); }) {}
+StatAhead::StatAhead(std::shared_ptr<AheadPlan> plan) : plan_(std::move(plan)), thread_([this] { run(); }) {}
 
 StatAhead::~StatAhead() {
+  if (plan_) plan_->stopping.store(true);
   {
     const std::lock_guard lock(mutex_);
     closing_ = true;

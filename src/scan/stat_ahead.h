@@ -12,10 +12,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -82,25 +84,53 @@ class StatBatch : public AheadJob {
   std::atomic<bool> abandoned_{false};
 };
 
-// A subdirectory's whole listing, read before the walk entered it.
+class DirBatch;
+
+// What the worker needs to read whole subtrees ahead of the walk; one per
+// walk, shared by all its batches.
+struct AheadPlan {
+  // Asked on the worker's thread only, with a subfolder's path and depth:
+  // whether the walk will enter it.
+  std::function<bool(std::string_view path, std::uint64_t depth)> wanted;
+  std::uint64_t max_depth = UINT64_MAX;
+  DirReaderKind reader = DirReaderKind::Native;
+  // What the listings read ahead and not yet taken by the walk hold.
+  std::atomic<std::size_t> bytes{0};
+  std::atomic<bool> stopping{false};
+};
+
+// A subdirectory's whole listing, read before the walk entered it, and with
+// it the plan for its own subfolders.
 struct ReadAheadListing {
   BufferedListing entries;
   std::vector<PreStat> prestats;  // of its regular files, in listing order
   int open_error = 0;             // it could not be opened
   int list_error = 0;             // the listing failed after `entries`
   std::size_t bytes = 0;          // what it holds, charged to the shared budget
+  // The worker asked about its subfolders (else the walk asks): for each,
+  // in listing order, its slot in `children`, or -1 when the walk will not
+  // enter it.  The worker reads those listings in turn, from the last.
+  bool children_planned = false;
+  std::vector<std::int32_t> child_slots;
+  std::shared_ptr<DirBatch> children;
 };
 
-// The subdirectories of one listing chunk that the walk will enter.  The
-// worker reads each one's listing, and its files' metadata, whole; one too
-// large, or one met once the budget of listings read ahead is spent, is left
-// to the walk.
+// Subfolders of one directory that the walk will enter.  The worker reads
+// them from the last, each one's listing and its files' metadata whole, and
+// goes on into their own subfolders the same way (a whole subtree, depth
+// first from the end), while the walk takes them from the first: the two
+// meet in the middle.  A folder too large, or met once the budget of
+// listings read ahead is spent, is left to the walk.  The worker keeps one
+// directory of its own open (two while it opens the next); it comes back up
+// through "..", checked to be the folder it left.
 class DirBatch : public AheadJob {
  public:
-  DirBatch(std::shared_ptr<void> holder, int dir_fd, std::shared_ptr<const std::string> arena, DirReaderKind reader,
-           std::shared_ptr<std::atomic<std::size_t>> budget)
-      : holder_(std::move(holder)), dir_fd_(dir_fd), arena_(std::move(arena)), reader_(reader),
-        budget_(std::move(budget)) {}
+  // `dir_fd` (kept open by `holder` until the worker has a descriptor of its
+  // own) is the directory at `path`; its subfolders are at `depth`.
+  DirBatch(std::shared_ptr<void> holder, int dir_fd, std::shared_ptr<const std::string> arena, std::string path,
+           std::uint64_t depth, std::shared_ptr<AheadPlan> plan)
+      : holder_(std::move(holder)), dir_fd_(dir_fd), arena_(std::move(arena)), path_(std::move(path)),
+        depth_(depth), plan_(std::move(plan)) {}
   ~DirBatch() override;
 
   void add(std::size_t name_offset) { names_.push_back(name_offset); }
@@ -113,9 +143,14 @@ class DirBatch : public AheadJob {
 
   void run() override;
 
+  // The walk closes the directory: a worker that has not started on the
+  // batch never will, and the batch lets go of the descriptor.
+  void let_go_of_directory();
   // Stops the worker at its next entry and waits until it has left the
-  // batch, so the directory it reads through can be closed for good.
+  // batch (and everything below it).
   void abandon_and_wait();
+  // Stops the worker below this batch, without waiting.
+  void abandon() { abandoned_.store(true); }
 
  private:
   enum : int { kFree, kWorker, kDone, kWalk };
@@ -123,15 +158,19 @@ class DirBatch : public AheadJob {
     std::atomic<int> state{kFree};
     ReadAheadListing listing;
   };
+  struct Frame;
 
   const char* name(std::size_t index) const { return arena_->data() + names_[index]; }
-  bool read(std::size_t index, ReadAheadListing& out);
+  int read(std::size_t index, int dir_fd, ReadAheadListing& out, std::unique_ptr<DirReader>& reader);
+  bool stopped() const;
 
+  std::mutex start_mutex_;
   std::shared_ptr<void> holder_;
   int dir_fd_;
   std::shared_ptr<const std::string> arena_;
-  DirReaderKind reader_;
-  std::shared_ptr<std::atomic<std::size_t>> budget_;
+  std::string path_;
+  std::uint64_t depth_;
+  std::shared_ptr<AheadPlan> plan_;
   std::vector<std::size_t> names_;
   std::unique_ptr<Slot[]> slots_;
   std::atomic<bool> abandoned_{false};
@@ -140,7 +179,8 @@ class DirBatch : public AheadJob {
 
 class StatAhead {
  public:
-  StatAhead();
+  // `plan`: the walk's read-ahead plan, told to stop when this goes; or null.
+  explicit StatAhead(std::shared_ptr<AheadPlan> plan = nullptr);
   ~StatAhead();
   StatAhead(const StatAhead&) = delete;
   StatAhead& operator=(const StatAhead&) = delete;
@@ -162,6 +202,7 @@ class StatAhead {
   std::atomic<std::size_t> pending_count_{0};  // pending_.size(), read without the lock
   bool sleeping_ = false;
   bool closing_ = false;
+  std::shared_ptr<AheadPlan> plan_;
   std::thread thread_;
 };
 

@@ -48,6 +48,12 @@ struct Walker::Impl {
     // Or, for a listing read ahead, those the worker read.
     std::vector<PreStat> ahead_prestats;
     std::size_t next_ahead_prestat = 0;
+    // And, when the worker planned its subfolders too, which of them it
+    // reads ahead (slots in `ahead_children`, per subfolder in listing order).
+    bool children_planned = false;
+    std::vector<std::int32_t> child_slots;
+    std::size_t next_child_slot = 0;
+    std::shared_ptr<DirBatch> ahead_children;
 
     // With stats read ahead: the listing is taken in chunks, whose regular
     // files go to the worker as one batch.
@@ -57,7 +63,8 @@ struct Walker::Impl {
       EntryType type;
       std::ptrdiff_t slot;  // index in `batch`, or -1
       std::optional<PreStat> prestat;
-      std::ptrdiff_t dir_slot = -1;  // index in `dirs`, or -1
+      std::ptrdiff_t dir_slot = -1;  // index in `dirs` (or `ahead_children` when planned), or -1
+      bool planned = false;
     };
     std::shared_ptr<std::string> arena;
     std::vector<ChunkItem> items;
@@ -74,6 +81,11 @@ struct Walker::Impl {
       if (dirs) dirs->abandon_and_wait();
       dirs.reset();
     }
+    void let_go_of_everything() {
+      let_go_of_batches();
+      if (ahead_children) ahead_children->abandon();
+      ahead_children.reset();
+    }
   };
 
   Impl(std::string start_path, WalkerOptions walker_options)
@@ -81,10 +93,17 @@ struct Walker::Impl {
     // A reopen holds a parent and a child at once, so two is the floor.
     options.max_open = std::max<std::size_t>(options.max_open, 2);
     levels.reserve(32);
-    if (options.stat_ahead) ahead = std::make_unique<StatAhead>();
+    if (options.stat_ahead) {
+      plan = std::make_shared<AheadPlan>();
+      plan->wanted = options.read_ahead;  // a copy of its own, for the worker's thread
+      plan->max_depth = options.max_depth;
+      plan->reader = options.reader;
+      ahead = std::make_unique<StatAhead>(plan);
+    }
   }
   ~Impl() {
-    for (Level& level : levels) level.let_go_of_batches();
+    ahead.reset();
+    for (Level& level : levels) level.let_go_of_everything();
   }
 
   std::optional<WalkItem> next();
@@ -122,11 +141,11 @@ struct Walker::Impl {
   StatBatch* last_batch = nullptr;  // where the metadata of the entry reported last is read ahead
   std::ptrdiff_t last_slot = -1;
   std::optional<PreStat> last_prestat;  // or its metadata, read when its directory was closed
+  std::ptrdiff_t listed_child_slot = -1;  // for a subfolder taken from a listing read ahead: its slot
   DirBatch* last_dirs = nullptr;  // where the listing of the directory reported last is read ahead
   std::ptrdiff_t last_dir_slot = -1;
   std::string ahead_path;
-  // What the listings read ahead and not yet entered hold, over all batches.
-  std::shared_ptr<std::atomic<std::size_t>> ahead_bytes = std::make_shared<std::atomic<std::size_t>>(0);
+  std::shared_ptr<AheadPlan> plan;
   std::unique_ptr<StatAhead> ahead;  // last: its worker stops before the levels go
 };
 
@@ -190,6 +209,9 @@ std::optional<WalkError> Walker::Impl::descend() {
       level.buffered = std::move(listing->entries);
       level.ahead_prestats = std::move(listing->prestats);
       level.deferred_error = listing->list_error;
+      level.children_planned = listing->children_planned;
+      level.child_slots = std::move(listing->child_slots);
+      level.ahead_children = std::move(listing->children);
       level.path_end = path.size();
       level.name_begin = last_name_begin;
       level.depth = last_depth;
@@ -239,7 +261,7 @@ std::expected<DirEntry, int> Walker::Impl::take_chunked(Level& level) {
     last_slot = item.slot;
   }
   if (item.dir_slot >= 0) {
-    last_dirs = level.dirs.get();
+    last_dirs = item.planned ? level.ahead_children.get() : level.dirs.get();
     last_dir_slot = item.dir_slot;
   }
   return DirEntry{std::string_view(level.arena->data() + item.offset, item.length), item.type};
@@ -266,11 +288,15 @@ void Walker::Impl::refill(Level& level) {
     }
     level.items.push_back(
         Level::ChunkItem{arena->size(), entry->name.size(), entry->type, -1, std::exchange(last_prestat, {})});
+    if (listed_child_slot >= 0) {
+      level.items.back().dir_slot = std::exchange(listed_child_slot, -1);
+      level.items.back().planned = true;
+    }
     arena->append(entry->name);
     arena->push_back('\0');
   }
   level.arena = std::move(arena);
-  if (options.read_ahead) read_ahead_subdirectories(level);
+  if (options.read_ahead && !level.children_planned) read_ahead_subdirectories(level);
   if (!level.reader) return;  // closed to make room: its files are read one by one on demand
   auto batch = std::make_shared<StatBatch>(level.reader, level.reader->fd(), level.arena);
   for (Level::ChunkItem& item : level.items) {
@@ -310,7 +336,7 @@ void Walker::Impl::read_ahead_subdirectories(Level& level) {
   const int fd = ensure_open(levels.size() - 1);
   if (fd < 0) return;  // the walk meets the failure when it enters one
   std::shared_ptr<void> holder = level.reader ? std::shared_ptr<void>(level.reader) : std::shared_ptr<void>(level.fd);
-  auto dirs = std::make_shared<DirBatch>(std::move(holder), fd, level.arena, options.reader, ahead_bytes);
+  auto dirs = std::make_shared<DirBatch>(std::move(holder), fd, level.arena, path.substr(0, level.path_end), depth, plan);
   for (const std::size_t i : chosen) {
     level.items[i].dir_slot = static_cast<std::ptrdiff_t>(dirs->size());
     dirs->add(level.items[i].offset);
@@ -326,7 +352,9 @@ std::expected<DirEntry, int> Walker::Impl::take_listed(Level& level) {
   if (entry.name.empty() && level.deferred_error != 0) {
     return std::unexpected(std::exchange(level.deferred_error, 0));
   }
-  if (entry.type == EntryType::Regular && level.next_ahead_prestat < level.ahead_prestats.size()) {
+  if (entry.type == EntryType::Directory && level.next_child_slot < level.child_slots.size()) {
+    listed_child_slot = level.child_slots[level.next_child_slot++];
+  } else if (entry.type == EntryType::Regular && level.next_ahead_prestat < level.ahead_prestats.size()) {
     last_prestat = level.ahead_prestats[level.next_ahead_prestat++];
   } else if (entry.type == EntryType::Regular && !level.prestats.empty()) {
     last_prestat = level.prestats.front();
@@ -389,8 +417,11 @@ void Walker::Impl::evict_oldest() {
       item.prestat = read_prestat(fd, level.arena->c_str() + item.offset);
     }
   }
-  level.let_go_of_batches();
-  for (std::size_t i = level.next_item; i < level.items.size(); ++i) level.items[i].dir_slot = -1;
+  if (level.batch) level.batch->abandon();
+  level.batch.reset();
+  // A worker already reading its subfolders ahead goes on with a descriptor
+  // of its own; one that has not started never will.
+  if (level.dirs) level.dirs->let_go_of_directory();
   if (level.reader) {
     for (;;) {
       const auto entry = level.reader->next();
@@ -413,7 +444,7 @@ void Walker::Impl::evict_oldest() {
 
 void Walker::Impl::pop() {
   Level& top = levels.back();
-  top.let_go_of_batches();
+  top.let_go_of_everything();
   if (top.is_open()) --open_count;
   levels.pop_back();
   first_open = std::min(first_open, levels.size());

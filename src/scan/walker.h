@@ -7,8 +7,9 @@
 //    opened;
 //  - links below the start are reported as links, never followed;
 //  - only directories are ever opened (O_DIRECTORY | O_NOFOLLOW), and at most
-//    max_open of them at once (one more while the stat_ahead worker finishes
-//    a batch or reads a directory ahead); deeper trees are handled by
+//    max_open of them at once (kAheadDescriptors more while the stat_ahead
+//    worker reads ahead: the folder it is in and the one it opens, or the
+//    folder of a batch of files it finishes); deeper trees are handled by
 //    buffering the listing of the oldest open directory, with the metadata of
 //    its remaining regular files read before it is closed, and reopening by
 //    components (from the nearest open directory) only to open a child, so
@@ -36,6 +37,9 @@
 
 namespace vardlune_lite {
 
+// Descriptors the stat_ahead worker may hold beside the walk's max_open.
+inline constexpr std::size_t kAheadDescriptors = 2;
+
 struct WalkerOptions {
   std::uint64_t max_depth = UINT64_MAX;
   std::size_t max_open = 10;  // values below 2 count as 2: a reopen holds a parent and a child
@@ -44,10 +48,12 @@ struct WalkerOptions {
   // walker's own, so stat_last() mostly finds it done.  Same results.
   bool stat_ahead = false;
   // With stat_ahead: subdirectories whose listing (and their files'
-  // metadata) the same thread may read before the walk enters them.  Asked
-  // on the walking thread with a listed subdirectory's path and depth; it
-  // must answer false for every directory whose contents the caller will
-  // skip.  Unset: nothing is read ahead.  Same results either way.
+  // metadata) the same thread may read before the walk enters them, and
+  // whose own subdirectories it may then read in turn.  Asked with a listed
+  // subdirectory's path and depth, on the walking thread and on the
+  // worker's, which has a copy of its own (so a copy must not share mutable
+  // state); it must answer false for every directory whose contents the
+  // caller will skip.  Unset: nothing is read ahead.  Same results either way.
   std::function<bool(std::string_view path, std::uint64_t depth)> read_ahead = nullptr;
 };
 
