@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -475,7 +476,7 @@ TEST(WalkerConcurrency, ReadAheadGivesTheSameItemsAndMetadata) {
     for (const std::size_t max_open : {std::size_t{2}, std::size_t{10}}) {
       const std::string row = "max_depth " + std::to_string(max_depth) + ", max_open " + std::to_string(max_open);
       std::vector<std::string> runs[2];
-      std::uint64_t deepest_asked = 0;
+      std::atomic<std::uint64_t> deepest_asked{0};  // asked on both threads
       for (const bool ahead : {false, true}) {
         const int baseline = open_descriptor_count();
         int most_open = 0;
@@ -483,7 +484,9 @@ TEST(WalkerConcurrency, ReadAheadGivesTheSameItemsAndMetadata) {
         options.stat_ahead = ahead;
         if (ahead) {
           options.read_ahead = [&](std::string_view, std::uint64_t depth) {
-            deepest_asked = std::max(deepest_asked, depth);
+            std::uint64_t seen = deepest_asked.load();
+            while (seen < depth && !deepest_asked.compare_exchange_weak(seen, depth)) {
+            }
             return true;
           };
         }
@@ -492,8 +495,8 @@ TEST(WalkerConcurrency, ReadAheadGivesTheSameItemsAndMetadata) {
         EXPECT_EQ(open_descriptor_count(), baseline) << row;
       }
       EXPECT_EQ(runs[1], runs[0]) << row;
-      EXPECT_GT(deepest_asked, 0u) << row;
-      EXPECT_LT(deepest_asked, max_depth) << row;
+      EXPECT_GT(deepest_asked.load(), 0u) << row;
+      EXPECT_LT(deepest_asked.load(), max_depth) << row;
     }
   }
 }
@@ -518,6 +521,49 @@ TEST(WalkerConcurrency, ReadAheadNeverListsAFolderTheFilterRefuses) {
     if (name == "added") added_seen.push_back(relative(tree.root(), item.path));
   });
   EXPECT_EQ(added_seen.size(), 30u);
+}
+
+// The worker comes back up from a folder it read ahead through "..".  A
+// racer keeps moving that folder out to a sacrificial folder beside the
+// tree, whose subfolders have the names of its old siblings: the walk must
+// never list those, so no marker file from outside is ever reported.
+TEST(WalkerConcurrency, ReadAheadNeverClimbsOutOfAMovedFolder) {
+  TempTree tree;
+  TempTree outside;
+  for (int d = 0; d < 12; ++d) {
+    tree.file("top/a" + std::to_string(d) + "/f", 1);
+    outside.file("a" + std::to_string(d) + "/MARKER", 1);
+  }
+  for (int d = 0; d < 40; ++d) tree.file("top/moving/s" + std::to_string(d) + "/g", 1);
+  for (int d = 0; d < 4; ++d) tree.file("side" + std::to_string(d) + "/h", 1);
+  const std::string home_place = tree.path("top/moving");
+  const std::string away_place = outside.path("moving");
+  std::atomic<bool> stop{false};
+  std::thread racer([&] {
+    while (!stop.load()) {
+      ::rename(home_place.c_str(), away_place.c_str());
+      ::rename(away_place.c_str(), home_place.c_str());
+    }
+  });
+  WalkerOptions options{};
+  options.stat_ahead = true;
+  options.read_ahead = [](std::string_view, std::uint64_t) { return true; };
+  std::vector<std::string> escaped;
+  // The walk waits at its first entry, so the worker is the one to read the
+  // tree, and to climb back up.
+  const auto let_the_worker_go_first = [](Walker&, const Item& item) {
+    if (item.depth == 1) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (int round = 0; round < 300 && escaped.empty() && std::chrono::steady_clock::now() < until; ++round) {
+    for (const Item& item : walk(tree.root(), options, tree.root(), let_the_worker_go_first)) {
+      if (item.path.find("MARKER") != std::string::npos) escaped.push_back(item.line);
+    }
+  }
+  stop.store(true);
+  racer.join();
+  ::rename(away_place.c_str(), home_place.c_str());
+  EXPECT_EQ(escaped, std::vector<std::string>{});
 }
 
 TEST_P(WalkerTest, WalksPathsLongerThanPathMax) {

@@ -29,6 +29,8 @@ using Clock = std::chrono::steady_clock;
 // How often a child's exit is looked for while its pipes stay silent (a
 // grandchild may hold them open long after the child ended).
 constexpr int kExitPollMs = 20;
+// Looks for the exit, between yields, once the pipes have closed, before napping.
+constexpr int kExitSpins = 50;
 
 // Process groups of the running children of run_captured, for
 // kill_running_children.  Slots are lock-free atomics so a signal handler
@@ -144,6 +146,15 @@ std::expected<std::optional<WaitStatus>, LaunchError> try_wait(pid_t pid) {
   }
 }
 
+// try_wait, tried again between yields a few times while the child runs.
+std::expected<std::optional<WaitStatus>, LaunchError> try_wait_briefly(pid_t pid) {
+  for (int i = 0;; ++i) {
+    auto status = try_wait(pid);
+    if (!status || *status || i == kExitSpins) return status;
+    std::this_thread::yield();
+  }
+}
+
 // SIGTERM to the child's group, SIGKILL after the grace period, then reap.
 std::expected<WaitStatus, LaunchError> terminate(pid_t pid, std::chrono::milliseconds grace) {
   ::kill(-pid, SIGTERM);
@@ -211,10 +222,14 @@ std::expected<WaitStatus, LaunchError> collect(pid_t pid, UniqueFd& out_fd, Uniq
     for (int i = 0; i < 2 && ready > 0; ++i) {
       if (polls[i].fd >= 0 && polls[i].revents != 0) read_available(*fds[i], *sinks[i], caps[i]);
     }
+    const bool open_now = fds[0]->get() >= 0 || fds[1]->get() >= 0;
     // A grandchild that keeps writing must not hide the child's exit either.
-    if (ready == 0 || !any_open || Clock::now() - last_exit_check >= std::chrono::milliseconds(kExitPollMs)) {
+    if (ready == 0 || !open_now || Clock::now() - last_exit_check >= std::chrono::milliseconds(kExitPollMs)) {
       last_exit_check = Clock::now();
-      auto status = try_wait(pid);
+      // Pipes that have just closed mostly mean the child is exiting: its
+      // exit follows within microseconds, far sooner than the shortest nap,
+      // which would otherwise add a millisecond to every short-lived tool.
+      auto status = any_open && !open_now ? try_wait_briefly(pid) : try_wait(pid);
       if (!status) return std::unexpected(status.error());
       if (*status) {
         // Whatever the child wrote before it ended is in the pipes already.

@@ -29,6 +29,12 @@ class BufferedListing {
     chunk += '\0';
   }
 
+  // Room for `bytes` of names (each name's length plus two) before the first
+  // push, so a listing whose size is known takes one allocation.
+  void reserve(std::size_t bytes) {
+    if (chunks_.empty() && bytes > 0) chunks_.emplace_back().reserve(std::min(bytes, kChunkSize));
+  }
+
   // The next stored entry, or an empty name when none is left.  The name
   // stays valid until the next call.
   DirEntry pop() {

@@ -30,24 +30,50 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr std::uint64_t kProgressStride = 256;
 
 // Workers that run `du` beside the walk; the walk itself stays on the
-// calling thread.  Two is the floor so a slow tool never holds up the next.
-std::size_t measure_workers(unsigned threads) { return std::max<unsigned>(threads, 2); }
+// calling thread.  One more than the cores: a tool spends part of its short
+// life starting and ending, which another one's work fills.  Two is the
+// floor so a slow tool never holds up the next.
+std::size_t measure_workers(unsigned threads) { return std::max<unsigned>(threads, 2) + 1; }
 
 // Folders deeper than this are never read ahead.
 constexpr std::uint64_t kReadAheadDepth = 32;
 
-// The components of a walk path below the location it started at, as the
-// walk met them.
-void below_location(std::string_view location, std::string_view path, Components& parts) {
-  parts.clear();
-  std::size_t i = location.size();
-  while (i < path.size()) {
-    while (i < path.size() && path[i] == '/') ++i;
-    const std::size_t end = std::min(path.find('/', i), path.size());
-    if (end > i) parts.push_back(lossy_text(path.substr(i, end - i)));
-    i = end;
+// Whether the walk will enter a folder the walker lists, asked for read
+// ahead.  Folders are asked about in runs of siblings, so the components of
+// the last parent are kept and only the last name is converted each time.
+class ReadAheadFilter {
+ public:
+  explicit ReadAheadFilter(std::string_view location) : location_(location) {}
+
+  bool operator()(std::string_view path, std::uint64_t depth) {
+    // The rules read every component: deeper than homes go, asking them
+    // would cost time in the square of the depth for nothing.
+    if (depth > kReadAheadDepth) return false;
+    const std::string_view name = last_component(path);
+    const std::string_view parent = path.substr(0, path.size() - name.size());
+    if (parent != parent_) {
+      parent_.assign(parent);
+      parents_parts_.clear();
+      std::size_t i = std::min(location_.size(), parent.size());
+      while (i < parent.size()) {
+        while (i < parent.size() && parent[i] == '/') ++i;
+        const std::size_t end = std::min(parent.find('/', i), parent.size());
+        if (end > i) parents_parts_.push_back(lossy_text(parent.substr(i, end - i)));
+        i = end;
+      }
+    }
+    if (name.empty() || path.size() <= location_.size()) return false;
+    parents_parts_.push_back(lossy_text(name));
+    const bool descend = directory_action(parents_parts_.back(), parents_parts_) == DirectoryAction::Descend;
+    parents_parts_.pop_back();
+    return descend;
   }
-}
+
+ private:
+  std::string location_;
+  std::string parent_;
+  Components parents_parts_;
+};
 
 class Scan {
  public:
@@ -151,13 +177,7 @@ void Scan::scan_location(std::string_view label, const std::string& location) {
   if (pool_) {
     // Only folders the walk will enter are read ahead: never one the rules
     // leave out or measure whole.
-    options.read_ahead = [&location, parts = Components{}](std::string_view path, std::uint64_t depth) mutable {
-      // The rules read every component: deeper than homes go, asking them
-      // would cost time in the square of the depth for nothing.
-      if (depth > kReadAheadDepth) return false;
-      below_location(location, path, parts);
-      return !parts.empty() && directory_action(parts.back(), parts) == DirectoryAction::Descend;
-    };
+    options.read_ahead = ReadAheadFilter(location);
   }
   Walker walker(location, std::move(options));
   for (;;) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "base/unique_fd.h"
 
@@ -117,8 +118,11 @@ void DirBatch::run() {
     const std::lock_guard lock(start_mutex_);
     if (abandoned_.load()) return;
     running_.store(true);
-    // A descriptor of its own, so the walk may close the directory meanwhile.
-    here_fd = UniqueFd(::fcntl(dir_fd_, F_DUPFD_CLOEXEC, 0));
+    // A descriptor of its own, so the walk may close the directory meanwhile;
+    // opened anew rather than duplicated, so the two threads do not share
+    // (and contend for) one open file.
+    const int own = open_directory(dir_fd_, ".", false);
+    here_fd = UniqueFd(own >= 0 ? own : -1);
     holder_.reset();
   }
   struct stat st {};
@@ -185,6 +189,36 @@ void DirBatch::run() {
   running_.store(false);
 }
 
+namespace {
+
+// The worker's working space for one listing, kept between folders so that
+// a listing read ahead costs a few allocations of exactly its size.
+struct ListingScratch {
+  struct Entry {
+    std::size_t name;  // offset in `names`
+    std::size_t length;
+    EntryType type;
+  };
+  std::string names;  // NUL-terminated
+  std::vector<Entry> entries;
+  std::vector<PreStat> prestats;
+  std::vector<std::int32_t> child_slots;
+  std::vector<std::size_t> chosen;  // offsets in `names` of the subfolders read next
+  std::string path;
+
+  void clear() {
+    names.clear();
+    entries.clear();
+    prestats.clear();
+    child_slots.clear();
+    chosen.clear();
+  }
+};
+
+thread_local ListingScratch scratch;
+
+}  // namespace
+
 // 0 when `out` holds the listing (or the reason it could not be opened); 1
 // when the folder is left to the walk (too large, or stopped); -1 when out of
 // descriptors here.  `reader` is left open when the folder has subfolders
@@ -202,20 +236,16 @@ int DirBatch::read(std::size_t index, int dir_fd, ReadAheadListing& out, std::un
   const int fd = reader->fd();
   const std::uint64_t child_depth = depth_ + 1;
   const bool plan_children = child_depth < plan_->max_depth && plan_->wanted != nullptr;
-  std::string path;
+  ListingScratch& s = scratch;
+  s.clear();
   std::size_t path_base = 0;
   if (plan_children) {
-    path.assign(path_);
-    if (path.empty() || path.back() != '/') path += '/';
-    path.append(name(index));
-    path += '/';
-    path_base = path.size();
+    s.path.assign(path_);
+    if (s.path.empty() || s.path.back() != '/') s.path += '/';
+    s.path.append(name(index));
+    s.path += '/';
+    path_base = s.path.size();
   }
-  auto arena = std::make_shared<std::string>();
-  std::vector<std::size_t> chosen;
-  std::string name_text;
-  std::size_t count = 0;
-  std::size_t bytes = sizeof(ReadAheadListing);
   for (;;) {
     if (stopped()) return 1;
     const auto entry = reader->next();
@@ -224,35 +254,50 @@ int DirBatch::read(std::size_t index, int dir_fd, ReadAheadListing& out, std::un
       break;
     }
     if (entry->name.empty()) break;
-    if (++count > kMaxAheadEntries) return 1;
-    out.entries.push(*entry);
-    bytes += entry->name.size() + 2;
+    if (s.entries.size() >= kMaxAheadEntries) return 1;
+    const std::size_t offset = s.names.size();
+    s.names.append(entry->name);
+    s.names.push_back('\0');
+    s.entries.push_back({offset, entry->name.size(), entry->type});
     if (entry->type == EntryType::Regular) {
-      name_text.assign(entry->name);
-      out.prestats.push_back(read_prestat(fd, name_text.c_str()));
-      bytes += sizeof(PreStat);
+      s.prestats.push_back(read_prestat(fd, s.names.data() + offset));
     } else if (entry->type == EntryType::Directory && plan_children) {
-      path.resize(path_base);
-      path.append(entry->name);
+      s.path.resize(path_base);
+      s.path.append(entry->name);
       std::int32_t slot = -1;
-      if (plan_->wanted(path, child_depth)) {
-        slot = static_cast<std::int32_t>(chosen.size());
-        chosen.push_back(arena->size());
-        arena->append(entry->name);
-        arena->push_back('\0');
+      if (plan_->wanted(s.path, child_depth)) {
+        slot = static_cast<std::int32_t>(s.chosen.size());
+        s.chosen.push_back(offset);
       }
-      out.child_slots.push_back(slot);
-      bytes += sizeof(std::int32_t);
+      s.child_slots.push_back(slot);
     }
   }
+  // Each name with its type byte and NUL, as the listing stores them.
+  out.entries.reserve(s.names.size() + s.entries.size());
+  for (const auto& entry : s.entries) {
+    out.entries.push(DirEntry{std::string_view(s.names.data() + entry.name, entry.length), entry.type});
+  }
+  out.prestats.assign(s.prestats.begin(), s.prestats.end());
+  out.child_slots.assign(s.child_slots.begin(), s.child_slots.end());
   out.children_planned = plan_children;
-  if (!chosen.empty()) {
-    path.resize(path_base - 1);
-    auto children = std::make_shared<DirBatch>(nullptr, -1, std::move(arena), std::move(path), child_depth, plan_);
-    for (const std::size_t offset : chosen) children->add(offset);
+  std::size_t bytes = sizeof(ReadAheadListing) + s.names.size() + s.entries.size() +
+                      s.prestats.size() * sizeof(PreStat) + s.child_slots.size() * sizeof(std::int32_t);
+  if (!s.chosen.empty()) {
+    auto arena = std::make_shared<std::string>();
+    std::size_t arena_size = 0;
+    for (const std::size_t offset : s.chosen) arena_size += std::strlen(s.names.data() + offset) + 1;
+    arena->reserve(arena_size);
+    s.path.resize(path_base - 1);
+    auto children = std::make_shared<DirBatch>(nullptr, -1, arena, s.path, child_depth, plan_);
+    children->names_.reserve(s.chosen.size());
+    for (const std::size_t offset : s.chosen) {
+      children->add(arena->size());
+      arena->append(s.names.data() + offset);
+      arena->push_back('\0');
+    }
     children->seal();
     out.children = std::move(children);
-    bytes += sizeof(DirBatch) + chosen.size() * (sizeof(Slot) + sizeof(std::size_t));
+    bytes += sizeof(DirBatch) + arena_size + s.chosen.size() * (sizeof(Slot) + sizeof(std::size_t));
   } else {
     reader.reset();
   }

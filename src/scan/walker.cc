@@ -63,8 +63,7 @@ struct Walker::Impl {
       EntryType type;
       std::ptrdiff_t slot;  // index in `batch`, or -1
       std::optional<PreStat> prestat;
-      std::ptrdiff_t dir_slot = -1;  // index in `dirs` (or `ahead_children` when planned), or -1
-      bool planned = false;
+      std::ptrdiff_t dir_slot = -1;  // index in `dirs`, or -1
     };
     std::shared_ptr<std::string> arena;
     std::vector<ChunkItem> items;
@@ -243,7 +242,17 @@ std::expected<DirEntry, int> Walker::Impl::take_entry(Level& level) {
   last_prestat.reset();
   last_dirs = nullptr;
   last_dir_slot = -1;
-  return ahead ? take_chunked(level) : take_listed(level);
+  // A listing read ahead with its subfolders planned is all in memory:
+  // nothing to hand to the worker, so no chunks.
+  if (!ahead || level.children_planned) {
+    auto entry = take_listed(level);
+    if (listed_child_slot >= 0) {
+      last_dirs = level.ahead_children.get();
+      last_dir_slot = std::exchange(listed_child_slot, -1);
+    }
+    return entry;
+  }
+  return take_chunked(level);
 }
 
 std::expected<DirEntry, int> Walker::Impl::take_chunked(Level& level) {
@@ -261,7 +270,7 @@ std::expected<DirEntry, int> Walker::Impl::take_chunked(Level& level) {
     last_slot = item.slot;
   }
   if (item.dir_slot >= 0) {
-    last_dirs = item.planned ? level.ahead_children.get() : level.dirs.get();
+    last_dirs = level.dirs.get();
     last_dir_slot = item.dir_slot;
   }
   return DirEntry{std::string_view(level.arena->data() + item.offset, item.length), item.type};
@@ -288,15 +297,11 @@ void Walker::Impl::refill(Level& level) {
     }
     level.items.push_back(
         Level::ChunkItem{arena->size(), entry->name.size(), entry->type, -1, std::exchange(last_prestat, {})});
-    if (listed_child_slot >= 0) {
-      level.items.back().dir_slot = std::exchange(listed_child_slot, -1);
-      level.items.back().planned = true;
-    }
     arena->append(entry->name);
     arena->push_back('\0');
   }
   level.arena = std::move(arena);
-  if (options.read_ahead && !level.children_planned) read_ahead_subdirectories(level);
+  if (options.read_ahead) read_ahead_subdirectories(level);
   if (!level.reader) return;  // closed to make room: its files are read one by one on demand
   auto batch = std::make_shared<StatBatch>(level.reader, level.reader->fd(), level.arena);
   for (Level::ChunkItem& item : level.items) {
