@@ -21,6 +21,9 @@ struct DirEntry {
   // Unknown only when the listing gave no type and the entry could no longer
   // be examined (it vanished after it was listed).
   EntryType type = EntryType::Unknown;
+  // The inode number the listing gives (0 when unknown): the entry's own,
+  // except for a mount point, whose listing names the folder beneath.
+  std::uint64_t ino = 0;
 };
 
 // An open directory.  Owns one file descriptor opened with O_DIRECTORY |

@@ -81,7 +81,9 @@ class GetdentsReader final : public DirReader {
       pos_ += reclen;
       const char* name = record + kNameOffset;
       if (is_dot_or_dot_dot(name)) continue;
-      return DirEntry{std::string_view(name, std::strlen(name)), type_from_dirent(type, fd_, name)};
+      std::uint64_t ino;
+      std::memcpy(&ino, record + offsetof(KernelDirent, d_ino), sizeof ino);
+      return DirEntry{std::string_view(name, std::strlen(name)), type_from_dirent(type, fd_, name), ino};
     }
   }
 

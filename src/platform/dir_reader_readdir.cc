@@ -30,7 +30,7 @@ class ReaddirReader final : public DirReader {
       }
       if (is_dot_or_dot_dot(d->d_name)) continue;
       return DirEntry{std::string_view(d->d_name, std::strlen(d->d_name)),
-                      type_from_dirent(d->d_type, fd(), d->d_name)};
+                      type_from_dirent(d->d_type, fd(), d->d_name), static_cast<std::uint64_t>(d->d_ino)};
     }
   }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "base/unique_fd.h"
@@ -95,6 +96,17 @@ void DirBatch::abandon_and_wait() {
   while (running_.load()) std::this_thread::yield();
 }
 
+// Past the budget the worker pauses where it is (holding no folder the walk
+// may wait for) until the walk has taken enough of what was read, so a large
+// tree keeps it busy without more memory.  False when it is to stop instead.
+bool DirBatch::wait_for_budget() const {
+  while (plan_->bytes.load(std::memory_order_relaxed) > kAheadBudgetBytes) {
+    if (stopped()) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return !stopped();
+}
+
 bool DirBatch::stopped() const {
   return abandoned_.load(std::memory_order_relaxed) || plan_->stopping.load(std::memory_order_relaxed);
 }
@@ -135,10 +147,7 @@ void DirBatch::run() {
   frames.push_back(Frame{nullptr, names_.size(), st.st_dev, st.st_ino});
   const auto batch_of = [this](const Frame& frame) { return frame.batch ? frame.batch.get() : this; };
   while (!frames.empty()) {
-    if (abandoned_.load(std::memory_order_relaxed) || plan_->stopping.load(std::memory_order_relaxed) ||
-        plan_->bytes.load(std::memory_order_relaxed) > kAheadBudgetBytes) {
-      break;
-    }
+    if (!wait_for_budget()) break;
     Frame& frame = frames.back();
     DirBatch& batch = *batch_of(frame);
     std::size_t index = 0;
@@ -175,7 +184,24 @@ void DirBatch::run() {
       continue;                                            // too large: the others may not be
     }
     std::shared_ptr<DirBatch> children = listing.children;
-    const bool go_down = children && reader && ::fstat(reader->fd(), &st) == 0;
+    // Its identity, to check the way back up to it: the inode its parent's
+    // listing gave, on the parent's device (a mount point's differ, and the
+    // worker then stops there), else read.
+    const dev_t dev = frame.dev;
+    const std::uint64_t listed_ino = batch.inos_.empty() ? 0 : batch.inos_[index];
+    bool go_down = children && reader;
+    if (go_down && listed_ino != 0 && plan_->listed_inodes_hold.load(std::memory_order_relaxed) == AheadPlan::kYes) {
+      st.st_dev = dev;
+      st.st_ino = static_cast<ino_t>(listed_ino);
+    } else if (go_down) {
+      go_down = ::fstat(reader->fd(), &st) == 0;
+      // Some file systems list other inode numbers than they report; the
+      // first folder tells.
+      int unknown = AheadPlan::kUnknown;
+      if (go_down && listed_ino != 0) {
+        plan_->listed_inodes_hold.compare_exchange_strong(unknown, st.st_ino == listed_ino ? AheadPlan::kYes : AheadPlan::kNo);
+      }
+    }
     plan_->bytes.fetch_add(listing.bytes, std::memory_order_relaxed);
     slot.listing = std::move(listing);
     slot.state.store(kDone, std::memory_order_release);
@@ -198,12 +224,13 @@ struct ListingScratch {
     std::size_t name;  // offset in `names`
     std::size_t length;
     EntryType type;
+    std::uint64_t ino;
   };
   std::string names;  // NUL-terminated
   std::vector<Entry> entries;
   std::vector<PreStat> prestats;
   std::vector<std::int32_t> child_slots;
-  std::vector<std::size_t> chosen;  // offsets in `names` of the subfolders read next
+  std::vector<std::size_t> chosen;  // indexes in `entries` of the subfolders read next
   std::string path;
 
   void clear() {
@@ -258,7 +285,7 @@ int DirBatch::read(std::size_t index, int dir_fd, ReadAheadListing& out, std::un
     const std::size_t offset = s.names.size();
     s.names.append(entry->name);
     s.names.push_back('\0');
-    s.entries.push_back({offset, entry->name.size(), entry->type});
+    s.entries.push_back({offset, entry->name.size(), entry->type, entry->ino});
     if (entry->type == EntryType::Regular) {
       s.prestats.push_back(read_prestat(fd, s.names.data() + offset));
     } else if (entry->type == EntryType::Directory && plan_children) {
@@ -267,7 +294,7 @@ int DirBatch::read(std::size_t index, int dir_fd, ReadAheadListing& out, std::un
       std::int32_t slot = -1;
       if (plan_->wanted(s.path, child_depth)) {
         slot = static_cast<std::int32_t>(s.chosen.size());
-        s.chosen.push_back(offset);
+        s.chosen.push_back(s.entries.size() - 1);
       }
       s.child_slots.push_back(slot);
     }
@@ -285,19 +312,21 @@ int DirBatch::read(std::size_t index, int dir_fd, ReadAheadListing& out, std::un
   if (!s.chosen.empty()) {
     auto arena = std::make_shared<std::string>();
     std::size_t arena_size = 0;
-    for (const std::size_t offset : s.chosen) arena_size += std::strlen(s.names.data() + offset) + 1;
+    for (const std::size_t i : s.chosen) arena_size += s.entries[i].length + 1;
     arena->reserve(arena_size);
     s.path.resize(path_base - 1);
     auto children = std::make_shared<DirBatch>(nullptr, -1, arena, s.path, child_depth, plan_);
     children->names_.reserve(s.chosen.size());
-    for (const std::size_t offset : s.chosen) {
+    children->inos_.reserve(s.chosen.size());
+    for (const std::size_t i : s.chosen) {
       children->add(arena->size());
-      arena->append(s.names.data() + offset);
+      children->inos_.push_back(s.entries[i].ino);
+      arena->append(s.names.data() + s.entries[i].name, s.entries[i].length);
       arena->push_back('\0');
     }
     children->seal();
     out.children = std::move(children);
-    bytes += sizeof(DirBatch) + arena_size + s.chosen.size() * (sizeof(Slot) + sizeof(std::size_t));
+    bytes += sizeof(DirBatch) + arena_size + s.chosen.size() * (sizeof(Slot) + 2 * sizeof(std::size_t));
   } else {
     reader.reset();
   }

@@ -97,6 +97,9 @@ struct AheadPlan {
   // What the listings read ahead and not yet taken by the walk hold.
   std::atomic<std::size_t> bytes{0};
   std::atomic<bool> stopping{false};
+  // Whether the inode numbers listings give are those the folders report.
+  enum : int { kUnknown, kYes, kNo };
+  std::atomic<int> listed_inodes_hold{kUnknown};
 };
 
 // A subdirectory's whole listing, read before the walk entered it, and with
@@ -119,8 +122,9 @@ struct ReadAheadListing {
 // them from the last, each one's listing and its files' metadata whole, and
 // goes on into their own subfolders the same way (a whole subtree, depth
 // first from the end), while the walk takes them from the first: the two
-// meet in the middle.  A folder too large, or met once the budget of
-// listings read ahead is spent, is left to the walk.  The worker keeps one
+// meet in the middle.  A folder too large is left to the walk; once the
+// budget of listings read ahead is spent, the worker waits for the walk to
+// take some.  The worker keeps one
 // directory of its own open (two while it opens the next); it comes back up
 // through "..", checked to be the folder it left.
 class DirBatch : public AheadJob {
@@ -163,6 +167,7 @@ class DirBatch : public AheadJob {
   const char* name(std::size_t index) const { return arena_->data() + names_[index]; }
   int read(std::size_t index, int dir_fd, ReadAheadListing& out, std::unique_ptr<DirReader>& reader);
   bool stopped() const;
+  bool wait_for_budget() const;
 
   std::mutex start_mutex_;
   std::shared_ptr<void> holder_;
@@ -172,6 +177,7 @@ class DirBatch : public AheadJob {
   std::uint64_t depth_;
   std::shared_ptr<AheadPlan> plan_;
   std::vector<std::size_t> names_;
+  std::vector<std::uint64_t> inos_;  // as listed, for batches the worker made; else empty
   std::unique_ptr<Slot[]> slots_;
   std::atomic<bool> abandoned_{false};
   std::atomic<bool> running_{false};
