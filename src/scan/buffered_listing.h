@@ -18,35 +18,35 @@ class BufferedListing {
  public:
   void push(const DirEntry& entry) {
     const std::size_t need = entry.name.size() + 2;
-    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < need) {
+    std::string* chunk = last();
+    if (chunk == nullptr || chunk->capacity() - chunk->size() < need) {
       // Small listings are the rule: chunks start small and double.
-      const std::size_t last = chunks_.empty() ? kFirstChunkSize / 2 : chunks_.back().capacity();
-      chunks_.emplace_back().reserve(std::max(need, std::min(kChunkSize, 2 * last)));
+      const std::size_t previous = chunk == nullptr ? kFirstChunkSize / 2 : chunk->capacity();
+      chunk = add_chunk(std::max(need, std::min(kChunkSize, 2 * previous)));
     }
-    std::string& chunk = chunks_.back();
-    chunk += static_cast<char>(entry.type);
-    chunk.append(entry.name);
-    chunk += '\0';
+    *chunk += static_cast<char>(entry.type);
+    chunk->append(entry.name);
+    *chunk += '\0';
   }
 
   // Room for `bytes` of names (each name's length plus two) before the first
   // push, so a listing whose size is known takes one allocation.
   void reserve(std::size_t bytes) {
-    if (chunks_.empty() && bytes > 0) chunks_.emplace_back().reserve(std::min(bytes, kChunkSize));
+    if (count_ == 0 && bytes > 0) add_chunk(std::min(bytes, kChunkSize));
   }
 
   // The next stored entry, or an empty name when none is left.  The name
   // stays valid until the next call.
   DirEntry pop() {
-    while (front_ < chunks_.size()) {
-      const std::string& chunk = chunks_[front_];
+    while (front_ < count_) {
+      std::string& chunk = at(front_);
       if (cursor_ < chunk.size()) {
         const char* record = chunk.data() + cursor_;
         const std::string_view name(record + 1);
         cursor_ += name.size() + 2;
         return DirEntry{name, static_cast<EntryType>(record[0])};
       }
-      if (front_ > 0) std::string().swap(chunks_[front_ - 1]);  // the previous name is no longer in use
+      if (front_ > 0) std::string().swap(at(front_ - 1));  // the previous name is no longer in use
       ++front_;
       cursor_ = 0;
     }
@@ -56,11 +56,24 @@ class BufferedListing {
  private:
   static constexpr std::size_t kChunkSize = 64 * 1024;
   static constexpr std::size_t kFirstChunkSize = 512;
-  // Per entry: type byte, name, NUL.  A default-constructed listing owns no
-  // memory, since most levels are never buffered.
-  std::vector<std::string> chunks_;
+
+  std::string& at(std::size_t index) { return index == 0 ? first_ : more_[index - 1]; }
+  std::string* last() { return count_ == 0 ? nullptr : &at(count_ - 1); }
+  std::string* add_chunk(std::size_t capacity) {
+    std::string* chunk = count_ == 0 ? &first_ : &more_.emplace_back();
+    chunk->reserve(capacity);
+    ++count_;
+    return chunk;
+  }
+
+  // Per entry: type byte, name, NUL.  The first chunk lives here, so most
+  // listings (one chunk) cost one allocation; a default-constructed listing
+  // owns no memory, since most levels are never buffered.
+  std::string first_;
+  std::vector<std::string> more_;
+  std::size_t count_ = 0;   // chunks in use: first_, then more_
   std::size_t front_ = 0;   // chunk being read; those before it are spent
-  std::size_t cursor_ = 0;  // read position in chunks_[front_]
+  std::size_t cursor_ = 0;  // read position in that chunk
 };
 
 }  // namespace vardlune_lite

@@ -53,6 +53,7 @@ class StatBatch : public AheadJob {
       : holder_(std::move(holder)), dir_fd_(dir_fd), arena_(std::move(arena)) {}
 
   // Before the batch is handed over: one more file, by its name's offset.
+  void reserve(std::size_t count) { names_.reserve(count); }
   void add(std::size_t name_offset) { names_.push_back(name_offset); }
   std::size_t size() const { return names_.size(); }
   void seal() { slots_ = std::make_unique<Slot[]>(names_.size()); }
@@ -137,6 +138,7 @@ class DirBatch : public AheadJob {
         depth_(depth), plan_(std::move(plan)) {}
   ~DirBatch() override;
 
+  void reserve(std::size_t count) { names_.reserve(count); }
   void add(std::size_t name_offset) { names_.push_back(name_offset); }
   std::size_t size() const { return names_.size(); }
   void seal() { slots_ = std::make_unique<Slot[]>(names_.size()); }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -44,10 +43,9 @@ struct Walker::Impl {
     // Metadata of the regular files in `buffered`, in listing order, read
     // when the level was closed: the walk never reopens a level just to
     // examine a file, which keeps deep trees linear.
-    std::deque<PreStat> prestats;
     // Or, for a listing read ahead, those the worker read.
-    std::vector<PreStat> ahead_prestats;
-    std::size_t next_ahead_prestat = 0;
+    std::vector<PreStat> prestats;
+    std::size_t next_prestat = 0;
     // And, when the worker planned its subfolders too, which of them it
     // reads ahead (slots in `ahead_children`, per subfolder in listing order).
     bool children_planned = false;
@@ -65,7 +63,7 @@ struct Walker::Impl {
       std::optional<PreStat> prestat;
       std::ptrdiff_t dir_slot = -1;  // index in `dirs`, or -1
     };
-    std::shared_ptr<std::string> arena;
+    std::shared_ptr<const std::string> arena;
     std::vector<ChunkItem> items;
     std::size_t next_item = 0;
     std::shared_ptr<StatBatch> batch;
@@ -144,6 +142,10 @@ struct Walker::Impl {
   DirBatch* last_dirs = nullptr;  // where the listing of the directory reported last is read ahead
   std::ptrdiff_t last_dir_slot = -1;
   std::string ahead_path;
+  std::string chunk_names;                // where a chunk's names are gathered
+  std::vector<std::size_t> chosen_dirs;   // a chunk's subfolders to read ahead
+  static constexpr std::size_t kSpareItems = 16;
+  std::vector<std::vector<Level::ChunkItem>> spare_items;
   std::shared_ptr<AheadPlan> plan;
   std::unique_ptr<StatAhead> ahead;  // last: its worker stops before the levels go
 };
@@ -206,7 +208,7 @@ std::optional<WalkError> Walker::Impl::descend() {
       if (listing->open_error != 0) return error_here(listing->open_error);
       Level level;
       level.buffered = std::move(listing->entries);
-      level.ahead_prestats = std::move(listing->prestats);
+      level.prestats = std::move(listing->prestats);
       level.deferred_error = listing->list_error;
       level.children_planned = listing->children_planned;
       level.child_slots = std::move(listing->child_slots);
@@ -281,9 +283,14 @@ void Walker::Impl::refill(Level& level) {
   constexpr std::size_t kChunkEntries = 1024;
   constexpr std::size_t kMinBatch = 64;
   level.let_go_of_batches();
+  if (level.items.capacity() == 0 && !spare_items.empty()) {
+    level.items = std::move(spare_items.back());
+    spare_items.pop_back();
+  }
   level.items.clear();
   level.next_item = 0;
-  auto arena = std::make_shared<std::string>();
+  std::string& names = chunk_names;
+  names.clear();
   while (!level.exhausted && level.items.size() < kChunkEntries) {
     const auto entry = take_listed(level);
     if (!entry) {
@@ -296,23 +303,24 @@ void Walker::Impl::refill(Level& level) {
       break;
     }
     level.items.push_back(
-        Level::ChunkItem{arena->size(), entry->name.size(), entry->type, -1, std::exchange(last_prestat, {})});
-    arena->append(entry->name);
-    arena->push_back('\0');
+        Level::ChunkItem{names.size(), entry->name.size(), entry->type, -1, std::exchange(last_prestat, {})});
+    names.append(entry->name);
+    names.push_back('\0');
   }
-  level.arena = std::move(arena);
+  // Built in reused space, then kept at its exact size (batches share it).
+  level.arena = std::make_shared<const std::string>(names);
   if (options.read_ahead) read_ahead_subdirectories(level);
   if (!level.reader) return;  // closed to make room: its files are read one by one on demand
+  const auto to_stat = [](const Level::ChunkItem& item) { return item.type == EntryType::Regular && !item.prestat; };
+  const auto files = static_cast<std::size_t>(std::ranges::count_if(level.items, to_stat));
+  // Handing over costs a wakeup of the worker: worth it only for many files.
+  if (files < kMinBatch) return;
   auto batch = std::make_shared<StatBatch>(level.reader, level.reader->fd(), level.arena);
+  batch->reserve(files);
   for (Level::ChunkItem& item : level.items) {
-    if (item.type != EntryType::Regular || item.prestat) continue;
+    if (!to_stat(item)) continue;
     item.slot = static_cast<std::ptrdiff_t>(batch->size());
     batch->add(item.offset);
-  }
-  // Handing over costs a wakeup of the worker: worth it only for many files.
-  if (batch->size() < kMinBatch) {
-    for (Level::ChunkItem& item : level.items) item.slot = -1;
-    return;
   }
   batch->seal();
   level.batch = batch;
@@ -328,7 +336,8 @@ void Walker::Impl::read_ahead_subdirectories(Level& level) {
   if (depth >= options.max_depth) return;  // the walk opens none of them
   const auto is_dir = [](const Level::ChunkItem& item) { return item.type == EntryType::Directory; };
   if (static_cast<std::size_t>(std::ranges::count_if(level.items, is_dir)) < kMinDirs) return;
-  std::vector<std::size_t> chosen;
+  std::vector<std::size_t>& chosen = chosen_dirs;
+  chosen.clear();
   for (std::size_t i = 0; i < level.items.size(); ++i) {
     const Level::ChunkItem& item = level.items[i];
     if (!is_dir(item)) continue;
@@ -342,6 +351,7 @@ void Walker::Impl::read_ahead_subdirectories(Level& level) {
   if (fd < 0) return;  // the walk meets the failure when it enters one
   std::shared_ptr<void> holder = level.reader ? std::shared_ptr<void>(level.reader) : std::shared_ptr<void>(level.fd);
   auto dirs = std::make_shared<DirBatch>(std::move(holder), fd, level.arena, path.substr(0, level.path_end), depth, plan);
+  dirs->reserve(chosen.size());
   for (const std::size_t i : chosen) {
     level.items[i].dir_slot = static_cast<std::ptrdiff_t>(dirs->size());
     dirs->add(level.items[i].offset);
@@ -359,11 +369,8 @@ std::expected<DirEntry, int> Walker::Impl::take_listed(Level& level) {
   }
   if (entry.type == EntryType::Directory && level.next_child_slot < level.child_slots.size()) {
     listed_child_slot = level.child_slots[level.next_child_slot++];
-  } else if (entry.type == EntryType::Regular && level.next_ahead_prestat < level.ahead_prestats.size()) {
-    last_prestat = level.ahead_prestats[level.next_ahead_prestat++];
-  } else if (entry.type == EntryType::Regular && !level.prestats.empty()) {
-    last_prestat = level.prestats.front();
-    level.prestats.pop_front();
+  } else if (entry.type == EntryType::Regular && level.next_prestat < level.prestats.size()) {
+    last_prestat = level.prestats[level.next_prestat++];
   }
   return entry;
 }
@@ -450,6 +457,12 @@ void Walker::Impl::evict_oldest() {
 void Walker::Impl::pop() {
   Level& top = levels.back();
   top.let_go_of_everything();
+  // Its chunk space serves the next level: most folders are small, and
+  // growing a new one for each costs several allocations.
+  if (top.items.capacity() != 0 && spare_items.size() < kSpareItems) {
+    top.items.clear();
+    spare_items.push_back(std::move(top.items));
+  }
   if (top.is_open()) --open_count;
   levels.pop_back();
   first_open = std::min(first_open, levels.size());
