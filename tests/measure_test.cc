@@ -21,6 +21,7 @@
 namespace vardlune_lite {
 namespace {
 
+using testing::ScopedEnv;
 using testing::StubPath;
 using testing::TempTree;
 
@@ -115,11 +116,16 @@ TEST(Measure, MeasuresARealFolderWithTheSystemTool) {
 
 // The tool runs inside the folder and measures ".", so a path that names
 // something else by now, or is too long for the system, never reaches it.
+// The tool also gets the plain "C" locale (its number is parsed, never
+// shown) and the rest of our environment as it is.
 TEST(Measure, PassesExactlySkAndDotInsideTheFolder) {
   StubPath stubs;
   TempTree tree;
+  const ScopedEnv locale("LC_ALL", "de_DE.UTF-8");
+  const ScopedEnv marker("VARDLUNE_MARK", "kept");
   const std::string record = tree.path("args");
-  stubs.stub("du", "printf '%s\\0' \"$@\" \"$(pwd -P)\" > '" + record + "'\necho 'noise' >&2\nprintf '4\\t%s\\n' \"$2\"");
+  stubs.stub("du", "printf '%s\\0' \"$@\" \"$(pwd -P)\" \"$LC_ALL\" \"$VARDLUNE_MARK\" > '" + record +
+                       "'\necho 'noise' >&2\nprintf '4\\t%s\\n' \"$2\"");
   for (const std::string& name : {std::string("plain"), std::string("two words/and\nnewline"),
                                   std::string("caf\xC3\xA9 \xFF raw")}) {
     tree.dir(name);
@@ -130,7 +136,8 @@ TEST(Measure, PassesExactlySkAndDotInsideTheFolder) {
     args << in.rdbuf();
     char real[PATH_MAX];
     ASSERT_NE(::realpath(path.c_str(), real), nullptr);
-    EXPECT_EQ(args.str(), std::string("-sk") + '\0' + "." + '\0' + real + '\0') << path;
+    EXPECT_EQ(args.str(), std::string("-sk") + '\0' + "." + '\0' + real + '\0' + "C" + '\0' + "kept" + '\0')
+        << path;
   }
 }
 

@@ -51,6 +51,8 @@ struct CaptureOptions {
   // group), killed after `grace`, and reaped; the run then reports stopped.
   const std::atomic<bool>* stop = nullptr;
   std::chrono::milliseconds grace{250};
+  // The child runs with LC_ALL=C: for tools whose output is parsed, not shown.
+  bool plain_locale = false;
 };
 
 // Runs `program` (looked up on PATH) with `args` (argv[1..]), standard input

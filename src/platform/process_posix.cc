@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <atomic>
 #include <thread>
@@ -75,6 +76,20 @@ std::expected<std::vector<char*>, LaunchError> make_argv(const std::string& prog
   return argv;
 }
 
+// Our environment with LC_ALL=C in place of any LC_ALL: the child neither
+// loads locale data (a dozen files read at every start) nor prints in a
+// local form.
+std::vector<char*> plain_locale_environment() {
+  static char plain[] = "LC_ALL=C";
+  std::vector<char*> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "LC_ALL=", 7) != 0) env.push_back(*entry);
+  }
+  env.push_back(plain);
+  env.push_back(nullptr);
+  return env;
+}
+
 class SpawnSetup {
  public:
   explicit SpawnSetup(short extra_flags = 0) {
@@ -101,11 +116,17 @@ class SpawnSetup {
 
   posix_spawn_file_actions_t* actions() { return &actions_; }
 
-  std::expected<pid_t, LaunchError> spawn(const std::string& program, const std::vector<std::string>& args) {
+  std::expected<pid_t, LaunchError> spawn(const std::string& program, const std::vector<std::string>& args,
+                                          bool plain_locale = false) {
     auto argv = make_argv(program, args);
     if (!argv) return std::unexpected(argv.error());
+    // The program is still looked up on our PATH; only the child's own
+    // environment differs.
+    std::vector<char*> env;
+    if (plain_locale) env = plain_locale_environment();
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, program.c_str(), &actions_, &attr_, argv->data(), environ);
+    const int rc =
+        ::posix_spawnp(&pid, program.c_str(), &actions_, &attr_, argv->data(), plain_locale ? env.data() : environ);
     if (rc != 0) return std::unexpected(LaunchError{rc});
     return pid;
   }
@@ -297,7 +318,7 @@ std::expected<CapturedRun, LaunchError> run_captured(const std::string& program,
     rc = ::posix_spawn_file_actions_addfchdir_np(actions, options.working_directory_fd);
   }
   if (rc != 0) return std::unexpected(LaunchError{rc});
-  auto pid = setup.spawn(program, args);
+  auto pid = setup.spawn(program, args, options.plain_locale);
   if (!pid) return std::unexpected(pid.error());
   const RunningSlot listed(*pid);
 

@@ -82,11 +82,13 @@ std::optional<std::uint64_t> parse_du_output(std::string_view out) {
 std::optional<std::uint64_t> measure_directory_at(int dir_fd, const std::atomic<bool>* stop) {
   // Standard error never matters (its content and any partial total printed
   // beside a non-zero exit are ignored), so it goes straight to /dev/null.
+  // The number is read, never shown: the tool need not load the user's locale.
   const auto run = run_captured("du", {"-sk", "."},
                                 CaptureOptions{.working_directory_fd = dir_fd,
                                                .max_output = kMaxOutput,
                                                .capture_err = false,
-                                               .stop = stop});
+                                               .stop = stop,
+                                               .plain_locale = true});
   if (!run || run->stopped || !run->status.success()) return std::nullopt;
   return parse_du_output(run->out);
 }
