@@ -1,9 +1,10 @@
 // Reading ahead of the walk on another core.  The walker hands over the
 // regular files of each listing chunk it reads (a StatBatch), and the
-// subdirectories of the chunk it will walk into (a DirBatch).  One worker
-// thread takes the newest batch first and works on it from its end, while
-// the walk takes the items from the front: the two meet in the middle, so
-// nothing is read twice and the walk never waits for more than one item.
+// subdirectories of the chunk it will walk into (a DirBatch), whose whole
+// subtrees the worker may read.  One worker thread takes the newest batch
+// first and works on it from its end, while the walk takes the items from
+// the front: the two meet in the middle, so nothing is read twice and the
+// walk never waits for more than one folder.
 #pragma once
 
 #include <sys/stat.h>
@@ -125,9 +126,9 @@ struct ReadAheadListing {
 // first from the end), while the walk takes them from the first: the two
 // meet in the middle.  A folder too large is left to the walk; once the
 // budget of listings read ahead is spent, the worker waits for the walk to
-// take some.  The worker keeps one
-// directory of its own open (two while it opens the next); it comes back up
-// through "..", checked to be the folder it left.
+// take some.  The worker keeps one directory of its own open (two while it
+// opens the next); it comes back up through "..", checked to be the folder
+// it left.
 class DirBatch : public AheadJob {
  public:
   // `dir_fd` (kept open by `holder` until the worker has a descriptor of its

@@ -40,10 +40,10 @@ struct Walker::Impl {
     std::uint64_t depth = 0;
     int deferred_error = 0;  // listing failure met while buffering
     int reopen_error = 0;    // reopening failed; later uses fail alike
-    // Metadata of the regular files in `buffered`, in listing order, read
-    // when the level was closed: the walk never reopens a level just to
-    // examine a file, which keeps deep trees linear.
-    // Or, for a listing read ahead, those the worker read.
+    // Metadata of the regular files in `buffered`, in listing order: read
+    // when the level was closed (the walk never reopens a level just to
+    // examine a file, which keeps deep trees linear), or by the worker with
+    // a listing read ahead.
     std::vector<PreStat> prestats;
     std::size_t next_prestat = 0;
     // And, when the worker planned its subfolders too, which of them it
