@@ -188,11 +188,16 @@ def report(results, label, rounds):
               f"{wall / base:>12.2f}{base / wall:>15.2f}")
     if base < 0.5:
         print("  (short runs: process start-up weighs on these ratios; time a larger tree for the goals)")
+    # The machine's speed drifts between rounds; the rounds interleave the
+    # tools, so the ratio within each round is the steadier figure.  A goal
+    # counts as met only when both agree.
     for name, goal in GOALS.get(label.split()[0], {}).items():
         if name in results:
             ratio = base / median([r.seconds for r in results[name]])
-            print(f"  goal: vardlune / {name} <= {goal:.2f}: {ratio:.2f} "
-                  f"({'met' if ratio <= goal else 'not met'})")
+            paired = median([a.seconds / b.seconds for a, b in zip(results["vardlune"], results[name])])
+            met = ratio <= goal and paired <= goal
+            print(f"  goal: vardlune / {name} <= {goal:.2f}: {ratio:.2f} of medians, {paired:.2f} per round "
+                  f"({'met' if met else 'not met'})")
     print()
 
 
