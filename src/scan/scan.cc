@@ -53,14 +53,7 @@ class ReadAheadFilter {
     const std::string_view parent = path.substr(0, path.size() - name.size());
     if (parent != parent_) {
       parent_.assign(parent);
-      parents_parts_.clear();
-      std::size_t i = std::min(location_.size(), parent.size());
-      while (i < parent.size()) {
-        while (i < parent.size() && parent[i] == '/') ++i;
-        const std::size_t end = std::min(parent.find('/', i), parent.size());
-        if (end > i) parents_parts_.push_back(lossy_text(parent.substr(i, end - i)));
-        i = end;
-      }
+      parents_parts_ = relative_parts(location_, parent);
     }
     if (name.empty() || path.size() <= location_.size()) return false;
     parents_parts_.push_back(lossy_text(name));
