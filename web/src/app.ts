@@ -22,6 +22,8 @@ import { PROBLEM_ROWS } from './view/problems_view';
 
 /** How long the page waits for an animation frame before it draws from a timer. */
 const FRAME_FALLBACK_MS = 100;
+/** How often a cancel request is repeated while the scan has not answered. */
+const CANCEL_REPEAT_MS = 400;
 /** Below this window height the map, not the totals, starts the view after a scan. */
 const LOW_WINDOW = 700;
 
@@ -41,6 +43,7 @@ export class App implements Actions {
   private frame: number | null = null;
   private frameTimer: ReturnType<typeof setTimeout> | null = null;
   private wholePage = false;
+  private cancelRepeat: ReturnType<typeof setInterval> | null = null;
   private drawn: AppState = this.state;
 
   constructor(private readonly root: HTMLElement) {}
@@ -214,6 +217,7 @@ export class App implements Actions {
       const message = failureText(e);
       this.update({ scan: { ...this.state.scan, phase: 'failed', error: message }, announcement: `Scan failed: ${message}` });
     } finally {
+      this.stopCancelling();
       if (this.ticker) clearInterval(this.ticker);
       this.ticker = null;
       unlisten?.();
@@ -221,11 +225,25 @@ export class App implements Actions {
   }
 
   cancelScan(): void {
-    if (!this.client || this.state.scan.phase !== 'running') return;
+    const client = this.client;
+    if (!client || this.state.scan.phase !== 'running') return;
     this.update({ scan: { ...this.state.scan, phase: 'cancelling' }, announcement: 'Cancelling the scan.' });
-    this.client.cancelScan().catch((e) => {
+    client.cancelScan().catch((e) => {
+      this.stopCancelling();
       this.update({ scan: { ...this.state.scan, phase: 'running', error: failureText(e) } });
     });
+    // A scan clears the cancel request when it starts, so one that arrives while the
+    // scan is still starting is lost; asking again until the scan answers is harmless.
+    this.stopCancelling();
+    this.cancelRepeat = setInterval(() => {
+      if (this.state.scan.phase === 'cancelling') client.cancelScan().catch(() => undefined);
+      else this.stopCancelling();
+    }, CANCEL_REPEAT_MS);
+  }
+
+  private stopCancelling(): void {
+    if (this.cancelRepeat !== null) clearInterval(this.cancelRepeat);
+    this.cancelRepeat = null;
   }
 
   setOption(field: 'maxEntries' | 'maxDepth', value: string): void {

@@ -66,7 +66,8 @@ function rows(state: AppState, actions: Actions, items: Candidate[], table: Tabl
             @click=${() => actions.toggleDetails(item.path)}>
             <span class="label">${name}</span><span class="where path">${where}</span></button></td>
         <td class="kind">${table === 'files' ? html`<span class="chip file-type">${fileType(item.path)}</span>` : kindChip(ex.kind)}
-          ${spaceTag(state, item)}${growth ? html`<span class="growth" data-testid="growth">${growth}</span>` : ''}</td>
+          ${spaceTag(state, item)}${growth ? html`<span class="growth" data-testid="growth">${growth}</span>` : ''}
+          ${state.refusals[item.path] ? html`<span class="refused-note" data-testid="refused-note">Refused: ${state.refusals[item.path]}</span>` : ''}</td>
         <td class="num size">${sizeText(state, item)}</td>
         ${table === 'dirs' ? html`<td class="num">${item.files === 0 && item.bytes > 0
           ? html`<span title="Sized in one go; its files were not counted one by one">—</span>` : formatCount(item.files)}</td>` : ''}
