@@ -7,9 +7,9 @@ import { lastComponent } from './paths';
 import { KINDS, type BucketKind } from './buckets';
 import { nextSort, type SortKey } from './sorting';
 import { formatBytes, formatCountOf } from './format';
-import { scanStop } from './problems';
+import { groupInSteps, knownGroups, scanStop } from './problems';
 import { pageView } from './view/page';
-import type { ScanOptions } from './types';
+import type { ScanOptions, ScanReport } from './types';
 import type { Actions } from './actions';
 
 import { DEFAULT_MAX_DEPTH, PATH_UNAVAILABLE_PREFIX } from './config';
@@ -210,6 +210,7 @@ export class App implements Actions {
           : stop.kind === 'limit' ? `Scan stopped at its entry limit. Showing ${summary}.`
           : `Scan finished: ${summary}.`,
       });
+      void this.groupProblems(report);
       // Bring the findings into view, unless the person scrolled somewhere during the scan;
       // in a low window the map itself starts the view.
       if (window.scrollY === scrollAtStart) this.revealSoon(window.innerHeight < LOW_WINDOW ? '.map-section' : '.totals-section');
@@ -221,6 +222,16 @@ export class App implements Actions {
       if (this.ticker) clearInterval(this.ticker);
       this.ticker = null;
       unlisten?.();
+    }
+  }
+
+  /** Long lists of problems are grouped by reason a step at a time after the results are drawn. */
+  private async groupProblems(report: ScanReport): Promise<void> {
+    const pause = () => new Promise<void>((done) => setTimeout(done, 0));
+    for (const list of [report.skipped, report.errors]) {
+      if (knownGroups(list)) continue;
+      await groupInSteps(list, pause);
+      this.update({ problemsGrouped: this.state.problemsGrouped + 1 });
     }
   }
 

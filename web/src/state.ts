@@ -57,6 +57,8 @@ export interface AppState {
   gone: Record<string, GoneItem>;
   /** Problem groups that are open, by list and reason, with how many rows they show. */
   openProblems: Record<string, number>;
+  /** Counts the long problem lists grouped so far, so that their section is drawn again when one is ready. */
+  problemsGrouped: number;
   /** Moved in this session, across scans: the totals do not reset on a new scan. */
   moved: { count: number; bytes: number };
   tab: 'dirs' | 'files';
@@ -87,6 +89,7 @@ export function initialState(): AppState {
     refusals: {},
     gone: {},
     openProblems: {},
+    problemsGrouped: 0,
     moved: { count: 0, bytes: 0 },
     tab: 'dirs',
     sortDirs: DEFAULT_SORT,

@@ -3,7 +3,7 @@ import { guard } from 'lit-html/directives/guard.js';
 import type { AppState } from '../state';
 import type { Actions } from '../actions';
 import type { ScanError } from '../types';
-import { CANCELLED_REASON, groupProblems, isEntryLimitReason, reasonKey, type ProblemGroup } from '../problems';
+import { CANCELLED_REASON, isEntryLimitReason, knownGroups, reasonKey, type ProblemGroup } from '../problems';
 import { formatCount, formatCountOf } from '../format';
 import { displayPath, relativeParts } from '../paths';
 import { homeOf } from '../state';
@@ -34,16 +34,6 @@ function scopeNote(home: string, path: string): string {
   return 'private data, not read';
 }
 
-const grouped = new WeakMap<readonly ScanError[], ProblemGroup[]>();
-function groupsOf(problems: readonly ScanError[]): ProblemGroup[] {
-  let groups = grouped.get(problems);
-  if (!groups) {
-    groups = groupProblems(problems);
-    grouped.set(problems, groups);
-  }
-  return groups;
-}
-
 const byPath = new WeakMap<readonly ScanError[], ScanError[]>();
 function sortedByPath(items: readonly ScanError[]): ScanError[] {
   let sorted = byPath.get(items);
@@ -65,8 +55,13 @@ function groupRows(g: ProblemGroup, home: string, shown: number, key: string, ac
 }
 
 function list(title: string, problems: ScanError[], state: AppState, actions: Actions, testid: string, emptyText: string): TemplateResult {
-  const groups = groupsOf(problems);
+  const groups = knownGroups(problems);
   const home = homeOf(state);
+  if (!groups) {
+    return html`<div class="problem-list" data-testid=${testid}>
+      <h3>${title} <span class="count">${formatCount(problems.length)}</span></h3>
+      <p class="muted small">Sorting ${formatCount(problems.length)} paths by reason…</p></div>`;
+  }
   return html`<div class="problem-list" data-testid=${testid}>
     <h3>${title} <span class="count">${formatCount(problems.length)}</span></h3>
     ${groups.length === 0 ? html`<p class="muted small">${emptyText}</p>` : ''}
@@ -87,7 +82,7 @@ function list(title: string, problems: ScanError[], state: AppState, actions: Ac
 export function problemsView(state: AppState, actions: Actions): unknown {
   const report = state.report;
   if (!report) return '';
-  return guard([report, state.openProblems, homeOf(state)], () => html`<section class="card problems" aria-labelledby="problems-title">
+  return guard([report, state.openProblems, homeOf(state), state.problemsGrouped], () => html`<section class="card problems" aria-labelledby="problems-title">
     <div class="section-head"><h2 id="problems-title" tabindex="-1">Skipped and unreadable</h2>
       <p class="muted small">Grouped by reason. Open a group to see each path.</p></div>
     <div class="problem-columns">
