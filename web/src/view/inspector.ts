@@ -35,7 +35,7 @@ export function explain(state: AppState, item: Candidate): Explanation {
   const owner = owningBucket(report, item.path);
   if (!owner) return explainBucket(home, item);
   const ex = explainBucket(home, owner);
-  return { ...ex, what: `A folder inside ${owner.label}. ${ex.what}`, rebuilt: false };
+  return { ...ex, what: `Part of ${owner.label}: ${ex.what.charAt(0).toLowerCase()}${ex.what.slice(1)}`, rebuilt: false };
 }
 
 /** The tag that keeps the two kinds of space apart, or nothing for items that are neither. */

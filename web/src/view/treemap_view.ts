@@ -80,7 +80,8 @@ function fitOf(t: Tile, size: string): Fit {
   const lineHeight = compact ? 13 : 15;
   const top = compact ? 4 : 10;
   const sizeFits = textWidth(size, compact ? '400 10px' : '400 11.5px') + pad <= t.width;
-  const twoLines = nameWidth + pad > t.width && t.height >= top + 2 * lineHeight + (sizeFits ? lineHeight : 0);
+  // Only names of several words wrap; one long word reads better cut with an ellipsis than broken.
+  const twoLines = nameWidth + pad > t.width && /\s/.test(t.name.trim()) && t.height >= top + 2 * lineHeight + (sizeFits ? lineHeight : 0);
   const lines = twoLines ? 2 : 1;
   return { compact, name: true, twoLines, size: sizeFits && t.height >= top + (lines + 1) * lineHeight };
 }
