@@ -2,7 +2,7 @@
 // the folder the move job holds open, into a Trash folder opened without
 // following links, after its whole put-back record (.trashinfo) has claimed
 // a free name without replacing anything.  No path string of the item is
-// resolved here.
+// resolved to act on it; only the record's text is worked out from one.
 //
 // Which Trash: the home Trash ($XDG_DATA_HOME/Trash, by default
 // ~/.local/share/Trash) for items on its device; for items on another device
