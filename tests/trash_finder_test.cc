@@ -286,6 +286,22 @@ TEST_F(TrashFinderTest, WhatElseWentToTheTrashIsToldAndPutBack) {
   }
 }
 
+// A tool that reports a failure after Finder did move the approved item (an
+// Apple event that timed out while Finder went on): the failure says where
+// the item is.
+TEST_F(TrashFinderTest, AFailureSaysWhenTheItemIsInTheTrashAnyway) {
+  home.dir(".Trash");
+  const ApprovedItem item = approve("Downloads/setup.dmg");
+  FinderStub stub("mv '" + item.path + "' '" + home.path(".Trash") + "/' && printf 'timed out' >&2; exit 1");
+  const auto moved = move(item);
+  ASSERT_FALSE(moved.has_value());
+  EXPECT_EQ(moved.error(),
+            "Error during a `trash` operation: Os { code: 1, description: \"The AppleScript exited with error. "
+            "stderr: timed out; yet the approved item is in the Trash, as " +
+                home.path(".Trash/setup.dmg") + "\" }");
+  EXPECT_EQ(inode_of(home.path(".Trash/setup.dmg")), item.inode);
+}
+
 // The racer: a stand-in acts on the path 100 ms after it starts, as Finder
 // would, and meanwhile another thread swaps the folder on the path for a
 // link to ~/Documents/secret (renameat2 RENAME_EXCHANGE), leaving it so or
