@@ -115,7 +115,7 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsAnError) {
 // made at once, and its cause must still be named at the end.
 TEST_F(CliTest, LargeOutputThatCannotBeWrittenNamesTheCause) {
   testing::StubPath stubs;
-  stubs.stub("du", "exit 1");
+  stubs.isolate();  // no `du`: every measured folder is a record of its own, at once
   for (int p = 0; p < 300; ++p) home_.dir("code/project-with-a-long-name-" + std::to_string(p) + "/node_modules");
   const CliRun run = run_cli({"scan", "--json"}, {.stdout_mode = Stdout::DevFull});
   EXPECT_EQ(run.exit_code, 1) << run.err;

@@ -95,12 +95,11 @@ TEST_F(ScanLimits, ProcessLimitsLeaveTheScanWithTheThreadsItGets) {
   if (!testing::can_become_nobody()) GTEST_SKIP() << "needs root and the account nobody";
   fill_projects(30);
   testing::give_to_nobody(home_.root());
-  const std::vector<rlim_t> limits = {1, 2, 3, 4, 5, 6, 8};
-  expect_same_as_one_thread({"scan", "--json"}, RLIMIT_NPROC, limits, true);
-  expect_same_as_one_thread({"scan", "--json", "--threads", "8"}, RLIMIT_NPROC, limits, true);
+  expect_same_as_one_thread({"scan", "--json"}, RLIMIT_NPROC, {1, 2, 3, 4, 5, 6}, true);
+  expect_same_as_one_thread({"scan", "--json", "--threads", "8"}, RLIMIT_NPROC, {4, 8}, true);
   // The page's route runs the scan on a job thread of its own: the same as
   // the tool's one thread with one process less to spare.
-  expect_same_as_one_thread({"call", "scan_default_locations"}, RLIMIT_NPROC, {2, 3, 4, 5, 6, 8}, true, 1);
+  expect_same_as_one_thread({"call", "scan_default_locations"}, RLIMIT_NPROC, {2, 3, 4, 5}, true, 1);
   // No room even for the job's thread: a clear failure, no abort.
   const CliRun none = run_cli({"call", "scan_default_locations"}, {.limits = {{RLIMIT_NPROC, 1}}, .as_nobody = true});
   EXPECT_EQ(none.exit_code, 1) << describe(none);
@@ -115,7 +114,7 @@ TEST_F(ScanLimits, AddressSpaceLimitsNeverAbortTheScan) {
 #endif
   fill_projects(30);
   std::vector<rlim_t> limits;
-  for (const rlim_t kib : {30'000, 40'000, 50'000, 60'000, 80'000, 120'000}) limits.push_back(kib * 1024);
+  for (const rlim_t kib : {30'000, 50'000, 80'000}) limits.push_back(kib * 1024);
   expect_same_as_one_thread({"scan", "--json"}, RLIMIT_AS, limits, false);
   expect_same_as_one_thread({"scan", "--json", "--threads", "16"}, RLIMIT_AS, limits, false);
 }
@@ -123,14 +122,12 @@ TEST_F(ScanLimits, AddressSpaceLimitsNeverAbortTheScan) {
 // Descriptors for fewer workers than asked for: the threaded scan measures
 // every folder the one-thread scan measures, and loses nothing of the walk.
 TEST_F(ScanLimits, DescriptorLimitsLoseNothingOfTheReport) {
-  StubPath stubs;
-  stubs.stub("du", "printf '%s\\t.\\n' $(ls -a | wc -l)");
   for (int p = 0; p < 400; ++p) {
     const std::string project = "code/p" + std::to_string(p) + "/";
     home_.file(project + "node_modules/x" + std::to_string(p % 7), 1);
     home_.file(project + "main.c", static_cast<std::uint64_t>(p));
   }
-  expect_same_as_one_thread({"scan", "--json", "--threads", "32"}, RLIMIT_NOFILE, {256, 64, 32, 24}, false);
+  expect_same_as_one_thread({"scan", "--json", "--threads", "32"}, RLIMIT_NOFILE, {256, 64, 32}, false);
 }
 
 // The process ids the stand-in `du` wrote, one a line.

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <deque>
+#include <new>
 #include <span>
 #include <thread>
 #include <unordered_map>
@@ -517,6 +518,16 @@ u128 epoch_ms_now() {
   return ms < 0 ? 0 : static_cast<u128>(ms);
 }
 
+ScanReport scan_home(const std::string& home, const ScanOptions& options, const CancelFlag& cancel,
+                     ScanObserver* observer, Clock::time_point started, unsigned threads) {
+  Scan scan(home, effective_limits(options), cancel, observer, started, threads);
+  const u128 scanned_at = epoch_ms_now();
+  scan.scan_location(kHomeLocationLabel, home);
+  ScanReport report = scan.finish();
+  report.scanned_at_epoch_ms = scanned_at;
+  return report;
+}
+
 }  // namespace
 
 std::expected<ScanReport, std::string> build_scan_report(const ScanOptions& options, CancelFlag cancel,
@@ -526,12 +537,16 @@ std::expected<ScanReport, std::string> build_scan_report(const ScanOptions& opti
   if (!home) return std::unexpected("could not find home directory");
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   threads = std::min(threads, kMaxScanThreads);
-  Scan scan(*home, effective_limits(options), std::move(cancel), observer, started, threads);
-  const u128 scanned_at = epoch_ms_now();
-  scan.scan_location(kHomeLocationLabel, *home);
-  ScanReport report = scan.finish();
-  report.scanned_at_epoch_ms = scanned_at;
-  return report;
+  if (threads > 1) {
+    try {
+      return scan_home(*home, options, cancel, observer, started, threads);
+    } catch (const std::bad_alloc&) {
+      // The threads' stacks and buffers took memory the walk needed; their
+      // work is undone with them.  Once more on this thread alone, which
+      // needs the least.
+    }
+  }
+  return scan_home(*home, options, cancel, observer, started, 1);
 }
 
 }  // namespace vardlune_lite

@@ -19,7 +19,9 @@ inline constexpr unsigned kMaxScanThreads = 64;
 // folders be measured while the walk goes on; 0 means the machine's cores.
 // The report is the same either way (but for the timings), also when the
 // system refuses threads, descriptors or memory that one thread can do
-// without: the scan then does with less, down to one thread.
+// without: the scan then does with less, down to one thread (starting over
+// on one thread when the walk itself ran out of memory beside the others).
+// A walk that runs out of memory on one thread throws std::bad_alloc.
 std::expected<ScanReport, std::string> build_scan_report(const ScanOptions& options, CancelFlag cancel,
                                                          ScanObserver* observer = nullptr, unsigned threads = 0);
 
