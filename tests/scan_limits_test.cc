@@ -92,6 +92,9 @@ class ScanLimits : public ::testing::Test {
 // As an unprivileged user whose process limit leaves room for few threads
 // (or for none besides the tool's own), on both routes.
 TEST_F(ScanLimits, ProcessLimitsLeaveTheScanWithTheThreadsItGets) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's runtime starts threads of its own, which the limits tried leave no room for";
+#endif
   if (!testing::can_become_nobody()) GTEST_SKIP() << "needs root and the account nobody";
   fill_projects(30);
   testing::give_to_nobody(home_.root());
