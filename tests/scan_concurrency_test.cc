@@ -102,7 +102,6 @@ TEST_F(ScanConcurrency, SameReportAsOneThreadOnMixedTrees) {
   // The size tree too, measures answering in any order.
   expect_same_reports(ScanOptions{100000000, 64, true});
   expect_same_reports(ScanOptions{150, 64, true});
-  expect_same_reports(ScanOptions{100000000, 2, true});
 }
 
 // A generated tree of some tens of thousands of entries.

@@ -115,6 +115,8 @@ void SizeTreeBuilder::close_top() {
   Frame frame = std::move(frames_.back());
   frames_.pop_back();
   cut(frame, counted_);
+  // Kept for the rest of the scan: no room for the children it once had.
+  frame.node.children.shrink_to_fit();
   Frame& parent = frames_.back();
   parent.node.bytes = saturating_add(parent.node.bytes, frame.node.bytes);
   parent.node.files += frame.node.files;
