@@ -237,6 +237,9 @@ void SizeTreeBuilder::bound(std::size_t keep) {
       dropped += below;
       return false;
     });
+    // Room left by the dropped nodes would outlive them: the held nodes are
+    // what the bound is about.
+    if (children.capacity() > 2 * children.size()) children.shrink_to_fit();
     return dropped;
   };
   for (Frame& frame : frames_) {
