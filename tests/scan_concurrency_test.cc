@@ -127,8 +127,8 @@ TEST_F(ScanConcurrency, SameReportAsOneThreadOnALargeGeneratedTree) {
 }
 
 // Slow measures met before many thousands of entries: the size tree holds
-// what comes after them until their sizes come, and past its bound the walk
-// waits for the tools.  Same tree either way.
+// what comes after them until their sizes come, whatever order they come
+// in.  Same tree as the one-thread scan.
 TEST_F(ScanConcurrency, SizeTreeWaitsForSlowMeasuresTheSameWay) {
   stubs_.stub("du",
               "case \"$(pwd -P)\" in */slow*) sleep 0.3;; esac\n"

@@ -39,7 +39,7 @@ std::size_t measure_workers(unsigned threads) { return std::max<unsigned>(thread
 // Entries the size tree may hold while it waits for a folder's size; past
 // this the walk waits for the tools, so the tree's memory stays bounded when
 // one `du` takes long.
-constexpr std::size_t kSizeTreeBacklog = 16384;
+constexpr std::size_t kSizeTreeBacklog = 65536;
 
 // Folders deeper than this are never read ahead.
 constexpr std::uint64_t kReadAheadDepth = 32;
