@@ -88,6 +88,44 @@ TEST_F(CliTest, NegativeLimitsAreRefusedAsTheJsonRouteRefusesThem) {
   EXPECT_EQ(largest.exit_code, 0) << largest.err;
 }
 
+// The size tree comes only when asked for, by the flag or by the option
+// through the page's own command; then as the report's last key.
+TEST_F(CliTest, SizeTreeOnlyWhenAsked) {
+  home_.file("Documents/deep/er/report.pdf", 70'000);
+  const struct {
+    std::vector<std::string> args;
+    bool tree;
+  } rows[] = {
+      {{"scan", "--json"}, false},
+      {{"scan", "--json", "--size-tree"}, true},
+      {{"scan", "--json", "--size-tree", "--threads", "1"}, true},
+      {{"call", "scan_default_locations", R"({"options":{"sizeTree":true}})"}, true},
+      {{"call", "scan_default_locations", R"({"options":{"sizeTree":false}})"}, false},
+      {{"call", "scan_default_locations", R"({"options":[5000,10]})"}, false},
+  };
+  for (const auto& row : rows) {
+    const CliRun run = run_cli(row.args);
+    ASSERT_EQ(run.exit_code, 0) << row.args.back() << run.err;
+    const auto report = nlohmann::ordered_json::parse(run.out);
+    EXPECT_EQ(report.contains("sizeTree"), row.tree) << row.args.back();
+    if (!row.tree) continue;
+    EXPECT_EQ(report.back(), report["sizeTree"]) << row.args.back();
+    const auto& deep = report["sizeTree"]["children"][0]["children"][0]["children"][0]["children"][0];
+    EXPECT_EQ(deep["path"], home_.path("Documents/deep/er/report.pdf")) << row.args.back();
+    EXPECT_EQ(deep["kind"], "file");
+  }
+  const CliRun bad = run_cli({"call", "scan_default_locations", R"({"options":{"sizeTree":"yes"}})"});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.out,
+            "\"invalid args `options` for command `scan_default_locations`: invalid type: string \\\"yes\\\", "
+            "expected a boolean\"\n");
+  const CliRun summary = run_cli({"scan", "--size-tree"});
+  ASSERT_EQ(summary.exit_code, 0) << summary.err;
+  EXPECT_NE(summary.out.find("Where the space is"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("  Documents/\n"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("    deep/\n"), std::string::npos) << summary.out;
+}
+
 TEST_F(CliTest, OutputThatCannotBeWrittenIsAnError) {
   const std::vector<std::string> commands[] = {
       {"scan"}, {"scan", "--json"}, {"call", "cancel_scan"}, {"env"}, {"env", "--json"}};

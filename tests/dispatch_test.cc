@@ -116,6 +116,8 @@ TEST_F(DispatchTest, ArgumentErrors) {
        "invalid args `options` for command `scan_default_locations`: invalid type: floating point"},
       {"scan_default_locations", R"({"options":[5]})",
        "invalid args `options` for command `scan_default_locations`: invalid length 1"},
+      {"scan_default_locations", R"({"options":{"sizeTree":1}})",
+       "invalid args `options` for command `scan_default_locations`: invalid type: integer `1`, expected a boolean"},
       {"move_paths_to_trash", "{}",
        "invalid args `paths` for command `move_paths_to_trash`: command move_paths_to_trash missing required key "
        "paths"},

@@ -99,6 +99,9 @@ TEST_F(ScanConcurrency, SameReportAsOneThreadOnMixedTrees) {
   expect_same_reports();
   expect_same_reports(ScanOptions{150, 64});  // the limit falls while folders are being measured
   expect_same_reports(ScanOptions{100000000, 2});
+  // The size tree too, measures answering in any order.
+  expect_same_reports(ScanOptions{100000000, 64, true});
+  expect_same_reports(ScanOptions{150, 64, true});
 }
 
 // A generated tree of some tens of thousands of entries.
@@ -120,6 +123,23 @@ TEST_F(ScanConcurrency, SameReportAsOneThreadOnALargeGeneratedTree) {
     }
   }
   expect_same_reports();
+  expect_same_reports(ScanOptions{100000000, 64, true});
+}
+
+// Slow measures met before many thousands of entries: the size tree holds
+// what comes after them until their sizes come, whatever order they come
+// in.  Same tree as the one-thread scan.
+TEST_F(ScanConcurrency, SizeTreeWaitsForSlowMeasuresTheSameWay) {
+  stubs_.stub("du",
+              "case \"$(pwd -P)\" in */slow*) sleep 0.3;; esac\n"
+              "printf '%s\\t.\\n' $(ls -a | wc -l)");
+  for (int s = 0; s < 8; ++s) home_.file("Documents/slow" + std::to_string(s) + "/node_modules/x", 1);
+  for (int b = 0; b < 8; ++b) {
+    for (int f = 0; f < 2200; ++f) {
+      home_.file("Documents/big" + std::to_string(b) + "/f" + std::to_string(f), static_cast<std::uint64_t>(f % 17));
+    }
+  }
+  expect_same_reports(ScanOptions{100000000, 64, true});
 }
 
 // A cancel while `du` children hang: the scan returns promptly, cancelled,

@@ -61,6 +61,21 @@ void print_items(const char* title, const std::vector<DiskItem>& items, std::siz
   }
 }
 
+// The size tree's first levels, indented, each folder's largest first.
+void print_tree(const SizeTreeNode& node, std::size_t limit, int levels, int indent) {
+  for (std::size_t i = 0; i < node.children.size() && i < limit; ++i) {
+    const SizeTreeNode& child = node.children[i];
+    std::cout << fmt::format("  {:>9}  {}{}{}\n", human_size(child.bytes), std::string(2 * static_cast<std::size_t>(indent), ' '),
+                             terminal_text(child.name), child.kind == SizeTreeKind::File ? "" : "/");
+    if (levels > 1) print_tree(child, limit, levels - 1, indent + 1);
+  }
+  const std::size_t hidden = node.children.size() > limit ? node.children.size() - limit : 0;
+  const std::uint64_t rest = node.other_count + hidden;
+  if (rest > 0) {
+    std::cout << fmt::format("  {:>9}  {}({} more)\n", "", std::string(2 * static_cast<std::size_t>(indent), ' '), rest);
+  }
+}
+
 void print_summary(const ScanReport& r, std::size_t limit) {
   for (const ScanRoot& root : r.roots) {
     std::cout << fmt::format("{}: {}\n", terminal_text(root.label), terminal_text(root.path));
@@ -75,6 +90,10 @@ void print_summary(const ScanReport& r, std::size_t limit) {
   }
   print_items("Largest folders:", r.top_dirs, limit, true);
   print_items("Largest files:", r.top_files, limit, false);
+  if (r.size_tree) {
+    std::cout << "\nWhere the space is (two levels):\n";
+    print_tree(*r.size_tree, limit, 2, 0);
+  }
   std::cout << fmt::format("\nSkipped: {} paths. Could not read: {} paths. Use --json for the full report.\n",
                            r.skipped.size(), r.errors.size());
 }
@@ -109,6 +128,7 @@ void add_scan_command(CLI::App& app, int& exit_code) {
     bool json = false;
     std::size_t top = 15;
     unsigned threads = 0;
+    bool size_tree = false;
   };
   auto flags = std::make_shared<Flags>();
   const CLI::Validator scan_limit(check_scan_limit, "UINT64");
@@ -121,6 +141,8 @@ void add_scan_command(CLI::App& app, int& exit_code) {
   sub->add_option("--top", flags->top, "Rows to show per list in the summary (default 15, at most 50)")
       ->check(scan_limit);
   sub->add_flag("--json", flags->json, "Print the scan report as JSON");
+  sub->add_flag("--size-tree", flags->size_tree,
+                "Also build the size tree: the largest items in every folder, down to any depth");
   sub->add_option("--threads", flags->threads,
                   fmt::format("Threads to use; 1 walks and measures on one thread, 0 (default) uses every core "
                               "(at most {})",
@@ -140,7 +162,7 @@ void add_scan_command(CLI::App& app, int& exit_code) {
     const bool live = ::isatty(STDERR_FILENO) != 0;
     std::expected<ScanReport, std::string> report;
     try {
-      report = build_scan_report(ScanOptions{flags->max_entries, flags->max_depth}, cancel,
+      report = build_scan_report(ScanOptions{flags->max_entries, flags->max_depth, flags->size_tree}, cancel,
                                  live ? &progress : nullptr, flags->threads);
     } catch (const std::bad_alloc&) {
       report = std::unexpected("out of memory");

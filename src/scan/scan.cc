@@ -20,6 +20,7 @@
 #include "base/path_text.h"
 #include "scan/stop_reasons.h"
 #include "rules/storage_buckets.h"
+#include "scan/size_tree.h"
 #include "scan/top_files.h"
 #include "scan/walker.h"
 
@@ -37,6 +38,11 @@ constexpr std::uint64_t kProgressStride = 256;
 // life starting and ending, which another one's work fills.  Two is the
 // floor so a slow tool never holds up the next.
 std::size_t measure_workers(unsigned threads) { return std::max<unsigned>(threads, 2) + 1; }
+
+// Entries the size tree may hold while it waits for a folder's size; past
+// this the walk waits for the tools, so the tree's memory stays bounded when
+// one `du` takes long.
+constexpr std::size_t kSizeTreeBacklog = 65536;
 
 // Folders deeper than this are never read ahead.
 constexpr std::uint64_t kReadAheadDepth = 32;
@@ -74,9 +80,10 @@ class ReadAheadFilter {
 class Scan {
  public:
   Scan(std::string home, ScanLimits limits, CancelFlag cancel, ScanObserver* observer, Clock::time_point started,
-       unsigned threads)
+       unsigned threads, bool size_tree)
       : home_(std::move(home)), limits_(limits), cancel_(std::move(cancel)), observer_(observer),
         started_(started) {
+    if (size_tree) tree_.emplace(home_);
     if (threads <= 1) return;
     // Under a low descriptor limit fewer workers (or none) measure, so that
     // the walk always has what it needs.
@@ -164,6 +171,7 @@ class Scan {
   };
   std::vector<DirFrame> frames_;
 
+  std::optional<SizeTreeBuilder> tree_;
   std::optional<MeasurePool> pool_;
   // Folders the workers handed back for want of descriptors, processes or
   // memory, to be measured on this thread.
@@ -226,6 +234,10 @@ Scan::Step Scan::handle(std::optional<WalkItem> item, Walker& walker, ScanRoot& 
   ++entries_;
   handle_entry(entry, walker, root);
   root.accessible = true;
+  if (tree_ && pool_ && tree_->backlog() > kSizeTreeBacklog) {
+    fold(pool_->wait_all(), root);
+    measure_handed_back(walker, root);
+  }
   if (entries_ % kProgressStride == 0) {
     if (pool_ && pool_->has_results()) {
       fold(pool_->take_results(), root);
@@ -257,6 +269,7 @@ void Scan::handle_directory(const WalkEntry& entry, Walker& walker, ScanRoot& ro
     case DirectoryAction::Descend:
       ++root.dirs;
       ++report_.total_dirs;
+      if (tree_) tree_->add_folder(entry.depth, entry.name);
       return;
     case DirectoryAction::Skip:
       report_.skipped.push_back({lossy_text(entry.path), "skipped by safe scan scope"});
@@ -282,6 +295,7 @@ void Scan::measure(const WalkEntry& entry, Walker& walker, ScanRoot& root) {
   report_.skipped.push_back({path_text, "could not measure skipped directory"});
   auto dir = open_to_measure(walker, root);
   if (!dir) return;  // not a directory any more, or gone: not measured
+  if (tree_) tree_->add_measured(entry.depth, entry.name, id);
   if (pool_) {
     pool_->submit(id, std::move(*dir));
   } else {
@@ -348,6 +362,7 @@ void Scan::fold(std::vector<MeasurePool::Result> results, ScanRoot& root) {
       handed_back_.emplace_back(result.id, std::move(result.handed_back));
       continue;
     }
+    if (tree_) tree_->measured(result.id, result.bytes);
     if (!result.bytes) {
       if (cancel_->load(std::memory_order_relaxed)) ++stopped_measures_;
       continue;
@@ -394,6 +409,7 @@ void Scan::handle_file(const WalkEntry& entry, Walker& walker, ScanRoot& root) {
   // file, so not counted as one.
   if (!S_ISREG(st->st_mode)) return;
   const auto length = static_cast<std::uint64_t>(st->st_size);
+  if (tree_) tree_->add_file(entry.depth, entry.name, length);
   add_bytes(root, length);
   ++report_.total_files;
   ++root.files;
@@ -506,6 +522,7 @@ ScanReport Scan::finish() {
   if (ranked.size() > kTopListSize) ranked.resize(kTopListSize);
   report_.top_dirs.reserve(ranked.size());
   for (auto& bucket : ranked) report_.top_dirs.push_back(std::move(bucket.item));
+  if (tree_) report_.size_tree = tree_->finish();
   if (observer_ != nullptr) maybe_report_progress(home_ + "/", true);
   report_.duration_ms = static_cast<u128>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_).count());
@@ -520,7 +537,7 @@ u128 epoch_ms_now() {
 
 ScanReport scan_home(const std::string& home, const ScanOptions& options, const CancelFlag& cancel,
                      ScanObserver* observer, Clock::time_point started, unsigned threads) {
-  Scan scan(home, effective_limits(options), cancel, observer, started, threads);
+  Scan scan(home, effective_limits(options), cancel, observer, started, threads, options.size_tree);
   const u128 scanned_at = epoch_ms_now();
   scan.scan_location(kHomeLocationLabel, home);
   ScanReport report = scan.finish();

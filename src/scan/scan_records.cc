@@ -22,6 +22,7 @@ class Writer {
   void field(std::string_view k, std::uint64_t v) { key(k); out_ += std::to_string(v); first_ = false; }
   void field_u128(std::string_view k, u128 v) { key(k); out_ += to_decimal(v); first_ = false; }
   void field(std::string_view k, bool v) { key(k); out_ += v ? "true" : "false"; first_ = false; }
+  void key_only(std::string_view k) { key(k); }
   std::string take() { return std::move(out_); }
 
  private:
@@ -66,6 +67,31 @@ void write(Writer& w, const ScanRoot& root) {
   w.field("files", root.files);
   w.field("dirs", root.dirs);
   w.field("accessible", root.accessible);
+  w.end_object();
+}
+
+std::string_view kind_text(SizeTreeKind kind) {
+  switch (kind) {
+    case SizeTreeKind::Dir: return "dir";
+    case SizeTreeKind::Measured: return "measured";
+    case SizeTreeKind::File: return "file";
+  }
+  return "dir";
+}
+
+// The tree is at most as deep as its builder lets it grow, so recursion is fine.
+void write(Writer& w, const SizeTreeNode& node) {
+  w.begin_object();
+  w.field("name", node.name);
+  w.field("path", node.path);
+  w.field("bytes", node.bytes);
+  w.field("files", node.files);
+  w.field("kind", kind_text(node.kind));
+  w.begin_array("children");
+  for (const SizeTreeNode& child : node.children) write(w, child);
+  w.end_array();
+  w.field("otherBytes", node.other_bytes);
+  w.field("otherCount", node.other_count);
   w.end_object();
 }
 
@@ -134,8 +160,19 @@ std::string to_json(const ScanReport& r) {
   write_list(w, "topDirs", r.top_dirs);
   write_list(w, "skipped", r.skipped);
   write_list(w, "errors", r.errors);
+  if (r.size_tree) {
+    w.key_only("sizeTree");
+    write(w, *r.size_tree);
+  }
   w.end_object();
   return w.take();
+}
+
+// null or a boolean; anything else fails as a limit of the wrong type does.
+std::expected<bool, std::string> decode_scan_switch(const json& value) {
+  if (value.is_null()) return false;
+  if (value.is_boolean()) return value.get<bool>();
+  return std::unexpected(fmt::format("invalid type: {}, expected a boolean", describe_json_value(value)));
 }
 
 std::expected<ScanOptions, std::string> decode_scan_options(const json& value) {
@@ -148,6 +185,11 @@ std::expected<ScanOptions, std::string> decode_scan_options(const json& value) {
       auto decoded = decode_scan_limit(*it);
       if (!decoded) return std::unexpected(decoded.error());
       *field = *decoded;
+    }
+    if (const auto it = value.find("sizeTree"); it != value.end()) {
+      auto tree = decode_scan_switch(*it);
+      if (!tree) return std::unexpected(tree.error());
+      options.size_tree = *tree;
     }
     return options;
   }

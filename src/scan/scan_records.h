@@ -21,6 +21,8 @@ inline constexpr std::uint64_t kDefaultMaxDepth = 10;
 struct ScanOptions {
   std::optional<std::uint64_t> max_entries;
   std::optional<std::uint64_t> max_depth;
+  // Adds the size tree to the report; off, the report is as it always was.
+  bool size_tree = false;
 };
 
 // The limits a scan actually applies: defaults filled in, 0 raised to 1.
@@ -51,6 +53,24 @@ struct ScanError {
   std::string reason;
 };
 
+// One node of the size tree: a folder the walk entered ("dir"), a folder
+// measured whole ("measured") or a regular file ("file").  `children` holds
+// only the nodes the tree's bound kept, largest first; the rest are summed in
+// other_bytes and other_count, so for a folder bytes is the sum of the kept
+// children's bytes plus other_bytes (saturating like every total).
+enum class SizeTreeKind { Dir, Measured, File };
+
+struct SizeTreeNode {
+  std::string name;
+  std::string path;
+  std::uint64_t bytes = 0;
+  std::uint64_t files = 0;
+  SizeTreeKind kind = SizeTreeKind::Dir;
+  std::vector<SizeTreeNode> children;
+  std::uint64_t other_bytes = 0;
+  std::uint64_t other_count = 0;
+};
+
 struct ScanReport {
   u128 scanned_at_epoch_ms = 0;
   u128 duration_ms = 0;
@@ -63,12 +83,15 @@ struct ScanReport {
   std::vector<DiskItem> top_dirs;
   std::vector<ScanError> skipped;
   std::vector<ScanError> errors;
+  // Only when the options asked for it; written as the last key.
+  std::optional<SizeTreeNode> size_tree;
 };
 
 // Compact JSON, keys in table order, integers as plain decimals.
 std::string to_json(const ScanReport& report);
 
-// Reads the object or two-element array form.  The error is the JSON
+// Reads the object or two-element array form (only the object form can ask
+// for the size tree).  The error is the JSON
 // reader's mismatch detail, naming "struct ScanOptions" for a wrong shape.
 std::expected<ScanOptions, std::string> decode_scan_options(const nlohmann::json& value);
 
