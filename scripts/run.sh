@@ -5,8 +5,10 @@
 #
 # With --window instead: build the scanner page and open the real application
 # on it, as users will see it.  The page is served from this checkout by
-# vardlune-dev-server, which needs a build with the test hooks; that build
-# lives apart in build-dev/ and is never the one to package.
+# vardlune-dev-server, which starts vardlune-lite-test-hooks: the packaged
+# program's twin that can be pointed at a local server.  Both are built in
+# build/ (with -DVARDLUNE_TEST_HOOKS=ON); build/vardlune-lite, the program
+# users get, is never changed by that option.
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -20,12 +22,12 @@ if [ "${1:-}" = "--window" ]; then
     exit 1
   fi
   command -v npm >/dev/null || { echo "run.sh --window: the page is built with npm (node 20.19 or later)" >&2; exit 1; }
-  cmake -S . -B build-dev -G Ninja -DVARDLUNE_TEST_HOOKS=ON >/dev/null
-  cmake --build build-dev -j"$jobs" --target vardlune-lite vardlune-dev-server >/dev/null
+  cmake -S . -B build -G Ninja -DVARDLUNE_TEST_HOOKS=ON >/dev/null
+  cmake --build build -j"$jobs" --target vardlune-lite-test-hooks vardlune-dev-server >/dev/null
   (cd web && { [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error; } && npm run build >/dev/null)
-  exec ./build-dev/vardlune-dev-server "$root/web/dist"
+  exec ./build/vardlune-dev-server "$root/web/dist"
 fi
 
-cmake -S . -B build -G Ninja -DVARDLUNE_TEST_HOOKS=OFF >/dev/null
-cmake --build build -j"$jobs" >/dev/null
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j"$jobs" --target vardlune vardlune-lite >/dev/null
 exec ./build/vardlune scan "$@"

@@ -1,51 +1,58 @@
 #!/bin/sh
 # Everything CI runs, from a fresh Debian 12 machine:
-#   1. install packages, build, run the unit tests (CTest label "unit");
-#   2. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
-#      and the concurrency tests under ThreadSanitizer;
-#   3. the fuzz targets for a bounded time;
-#   4. the scanner page's unit and browser tests;
-#   5. the end-to-end tests in a real window under Xvfb (label "e2e").
-# Each stage builds in a folder of its own below the source tree.
+#   1. install packages; one build (build/) of the packaged programs, the
+#      application's test-hooks twin, the tests and the benchmarks; the unit
+#      tests (CTest label "unit");
+#   2. the unit tests and the fuzz targets under AddressSanitizer +
+#      UndefinedBehaviorSanitizer (one build), and the concurrency tests
+#      under ThreadSanitizer (a build of the files that hold them);
+#   3. the scanner page's unit and browser tests;
+#   4. the end-to-end tests in a real window under Xvfb (label "e2e"), among
+#      them the packaged application's own starts.
+# After each stage the shell's `times` shows the CPU used so far (children:
+# user, then system).
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 jobs="${VARDLUNE_JOBS:-2}"
 fuzz_seconds="${VARDLUNE_FUZZ_SECONDS:-30}"
 
-stage() { printf '\n=== %s ===\n' "$*"; }
+stage() {
+  printf '\n=== %s ===\n' "$*"
+  times | tail -n 1 | sed 's/^/CPU so far (user, system): /'
+}
 
 stage setup
 ./scripts/setup.sh
 
 stage "build and unit tests"
-# The end-to-end tests need the application's test hooks, which release
-# builds never carry, so the tested build lives apart from build/.
-cmake -S . -B build-test -G Ninja -DVARDLUNE_TEST_HOOKS=ON >/dev/null
-cmake --build build-test -j"$jobs"
-ctest --test-dir build-test -L unit --output-on-failure -j"$jobs"
+# vardlune-lite in this build is the packaged program whatever the options;
+# VARDLUNE_TEST_HOOKS=ON adds its twin with the test hooks beside it.
+cmake -S . -B build -G Ninja -DVARDLUNE_TEST_HOOKS=ON >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build -L unit --output-on-failure -j"$jobs"
 
-stage "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+stage "unit tests and fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DVARDLUNE_SANITIZE=address,undefined \
-  -DVARDLUNE_BUILD_APP=OFF -DVARDLUNE_BUILD_BENCH=OFF >/dev/null
+  -DVARDLUNE_BUILD_APP=OFF -DVARDLUNE_BUILD_BENCH=OFF -DVARDLUNE_BUILD_FUZZ=ON >/dev/null
 cmake --build build-asan -j"$jobs" --target unit_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ./build-asan/tests/unit_tests --gtest_brief=1
+VARDLUNE_FUZZ_BUILD="$root/build-asan" ./fuzz/run.sh "$fuzz_seconds" 1
 
 stage "concurrency tests under ThreadSanitizer"
+# Only the test files that hold a *Concurrency suite are built here.
+tsan_sources="$(grep -l 'Concurrency' tests/*_test.cc | sed 's|^tests/||' | paste -sd';' -)"
 cmake -S . -B build-tsan -G Ninja -DVARDLUNE_SANITIZE=thread \
-  -DVARDLUNE_BUILD_APP=OFF -DVARDLUNE_BUILD_BENCH=OFF >/dev/null
+  -DVARDLUNE_BUILD_APP=OFF -DVARDLUNE_BUILD_BENCH=OFF "-DVARDLUNE_UNIT_TESTS=$tsan_sources" >/dev/null
 cmake --build build-tsan -j"$jobs" --target unit_tests
 TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/unit_tests --gtest_filter='*Concurrency*' --gtest_brief=1
-
-stage "fuzz targets, ${fuzz_seconds}s each"
-./fuzz/run.sh "$fuzz_seconds" 1
 
 stage "scanner page"
 (cd web && npm ci --no-audit --no-fund --loglevel=error && npm run ci)
 
 stage "end-to-end tests in a real window"
-if ctest --test-dir build-test -N -L e2e | grep -q 'Total Tests: [1-9]'; then
-  ctest --test-dir build-test -L e2e --output-on-failure
+if ctest --test-dir build -N -L e2e | grep -q 'Total Tests: [1-9]'; then
+  ctest --test-dir build -L e2e --output-on-failure
 else
   echo "no end-to-end tests in this build"
 fi

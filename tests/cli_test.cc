@@ -1,89 +1,22 @@
 // The command-line tool as a user runs it: the built `vardlune` as a child
 // process, HOME on a temp folder.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/cli_runner.h"
 #include "support/temp_tree.h"
-
-extern char** environ;
 
 namespace vardlune_lite {
 namespace {
 
+using testing::CliRun;
 using testing::ScopedEnv;
+using testing::Stdout;
 using testing::TempTree;
-
-enum class Stdout { Pipe, DevFull, Closed };
-
-struct CliRun {
-  int exit_code = -1;  // -1: killed by a signal
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool with exact arguments, no shell; waits for it.
-CliRun run_cli(const std::vector<std::string>& args, Stdout stdout_mode = Stdout::Pipe) {
-  int out_pipe[2], err_pipe[2];
-  EXPECT_EQ(::pipe(out_pipe), 0);
-  EXPECT_EQ(::pipe(err_pipe), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  switch (stdout_mode) {
-    case Stdout::Pipe: posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1); break;
-    case Stdout::DevFull: posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0); break;
-    case Stdout::Closed: posix_spawn_file_actions_addclose(&actions, 1); break;
-  }
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
-    posix_spawn_file_actions_addclose(&actions, fd);
-  }
-  std::vector<std::string> argv_text{VARDLUNE_CLI_PATH};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, VARDLUNE_CLI_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  CliRun run;
-  if (spawned == 0) {
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open_count = 2;
-    while (open_count > 0 && ::poll(fds, 2, -1) > 0) {
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        char buffer[4096];
-        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          sinks[i]->append(buffer, static_cast<std::size_t>(n));
-        } else {
-          fds[i].fd = -1;
-          --open_count;
-        }
-      }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  }
-  ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
-  EXPECT_EQ(spawned, 0) << "could not start " << VARDLUNE_CLI_PATH;
-  return run;
-}
+using testing::run_cli;
 
 class CliTest : public ::testing::Test {
  protected:
@@ -167,7 +100,7 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsAnError) {
   };
   for (const auto& args : commands) {
     for (const auto& output : outputs) {
-      const CliRun run = run_cli(args, output.mode);
+      const CliRun run = run_cli(args, {.stdout_mode = output.mode});
       EXPECT_NE(run.exit_code, 0) << args.back() << " " << output.want_in_err;
       EXPECT_NE(run.exit_code, -1) << args.back() << " " << output.want_in_err;
       EXPECT_NE(run.err.find(output.want_in_err), std::string::npos) << args.back() << ": " << run.err;
@@ -176,6 +109,68 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsAnError) {
   const CliRun fine = run_cli({"call", "cancel_scan"});
   EXPECT_EQ(fine.exit_code, 0) << fine.err;
   EXPECT_EQ(fine.out, "null\n");
+}
+
+// A report far larger than the C library's buffer: the failing write is
+// made at once, and its cause must still be named at the end.
+TEST_F(CliTest, LargeOutputThatCannotBeWrittenNamesTheCause) {
+  testing::StubPath stubs;
+  stubs.isolate();  // no `du`: every measured folder is a record of its own, at once
+  for (int p = 0; p < 300; ++p) home_.dir("code/project-with-a-long-name-" + std::to_string(p) + "/node_modules");
+  const CliRun run = run_cli({"scan", "--json"}, {.stdout_mode = Stdout::DevFull});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.err.find("vardlune: could not write standard output: No space left on device (os error 28)"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST_F(CliTest, CountsOutOfRangeAreUsageErrors) {
+  const struct {
+    std::vector<std::string> args;
+    const char* want_in_err;
+  } rows[] = {
+      {{"scan", "--top", "-5"}, "invalid value: integer `-5`, expected u64"},
+      {{"scan", "--top", "1.5"}, "invalid type: floating point `1.5`, expected u64"},
+      {{"scan", "--threads", "99999"}, "invalid value: integer `99999`, expected at most 64"},
+      {{"scan", "--threads", "65"}, "invalid value: integer `65`, expected at most 64"},
+      {{"scan", "--threads", "-1"}, "invalid value: integer `-1`, expected u64"},
+  };
+  for (const auto& row : rows) {
+    const CliRun run = run_cli(row.args);
+    EXPECT_EQ(run.exit_code, 2) << row.args[1] << " " << row.args[2] << ": " << run.err;
+    EXPECT_NE(run.err.find(row.want_in_err), std::string::npos) << row.args[2] << ": " << run.err;
+    EXPECT_EQ(run.out, "") << row.args[2];
+  }
+  for (const char* threads : {"64", "0"}) {
+    const CliRun run = run_cli({"scan", "--json", "--top", "0", "--threads", threads});
+    EXPECT_EQ(run.exit_code, 0) << threads << ": " << run.err;
+  }
+}
+
+// Both forms of the answer end with the same status: 0 only when every item
+// was moved.
+TEST_F(CliTest, TrashExitsOneUnlessEveryItemMovedInBothForms) {
+  const ScopedEnv trash_home{"XDG_DATA_HOME", home_.path(".local/share")};
+  for (const bool json : {true, false}) {
+    const std::string form = json ? "--json" : "readable";
+    home_.file("Documents/kept.txt", 10);
+    home_.file("Downloads/moved.bin", 10);
+    std::vector<std::string> refused = {"trash", "--yes", home_.path("Documents/kept.txt")};
+    std::vector<std::string> moved = {"trash", "--yes", home_.path("Downloads/moved.bin")};
+    if (json) {
+      refused.push_back("--json");
+      moved.push_back("--json");
+    }
+    const CliRun none = run_cli(refused);
+    EXPECT_EQ(none.exit_code, 1) << form << ": " << none.out << none.err;
+    if (json) {
+      const auto results = nlohmann::json::parse(none.out, nullptr, false);
+      ASSERT_TRUE(results.is_array()) << none.out;
+      EXPECT_EQ(results.at(0).at("ok"), false) << none.out;
+    }
+    const CliRun all = run_cli(moved);
+    EXPECT_EQ(all.exit_code, 0) << form << ": " << all.out << all.err;
+  }
 }
 
 }  // namespace

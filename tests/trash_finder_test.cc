@@ -1,10 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -182,28 +189,33 @@ TEST_F(TrashFinderTest, NeverRunsTheToolForAChangedOrUnnameableItem) {
 
 // Finder acts on a path string some time after the check.  Whatever a
 // stand-in does instead of moving the approved item into ~/.Trash is
-// reported as a failure, never as success.
+// reported as a failure, never as success, and the failure says what else
+// went to the Trash.  The approved item itself in the Trash is success,
+// whatever its folder is called by then.
 TEST_F(TrashFinderTest, AStandInThatMovesSomethingElseIsAFailure) {
   struct Row {
     std::string name;
     std::string tail;        // the stand-in's work; $H is the home folder
-    std::string reason;      // the failure's description
+    std::string reason;      // the failure's description, {H} for the home folder; empty: success
     std::string item_after;  // where the approved item is afterwards, below the home folder
   };
   const std::string changed = "path changed during the move: ";
   const std::vector<Row> rows = {
       {"moves another file", "mv \"$H/Documents/other.txt\" \"$H/.Trash/\"",
-       "the move reported success but the item is still in place", "Downloads/race/victim.txt"},
+       "the move reported success but the item is still in place; {H}/.Trash/other.txt went to the Trash during "
+       "the move and is still there; where it came from is not known",
+       "Downloads/race/victim.txt"},
       {"moves the item elsewhere", "mv \"$H/Downloads/race/victim.txt\" \"$H/Documents/\"",
        changed + "the approved item is not in the Trash", "Documents/victim.txt"},
       {"moves the folder, then the item",
-       "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && mv \"$H/Downloads/away/victim.txt\" \"$H/.Trash/\"",
-       changed + "its folder is no longer the approved folder; what was moved has been put back",
-       "Downloads/away/victim.txt"},
+       "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && mv \"$H/Downloads/away/victim.txt\" \"$H/.Trash/\"", "",
+       ".Trash/victim.txt"},
       {"follows a folder swapped for a link",
        "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && ln -s ../Documents/secret \"$H/Downloads/race\" && "
        "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/\"",
-       "the move reported success but the item is still in place", "Downloads/away/victim.txt"},
+       "the move reported success but the item is still in place; {H}/.Trash/victim.txt went to the Trash during "
+       "the move and has been put back as {H}/Documents/secret/victim.txt",
+       "Downloads/away/victim.txt"},
   };
   for (const Row& row : rows) {
     TempTree case_home{{"Downloads/race/victim.txt"}, {"Documents/other.txt"}, {"Documents/secret/victim.txt"}};
@@ -211,15 +223,211 @@ TEST_F(TrashFinderTest, AStandInThatMovesSomethingElseIsAFailure) {
     auto item = approve_trash_path(case_home.root(), case_home.path("Downloads/race/victim.txt"));
     ASSERT_TRUE(item.has_value()) << row.name;
     const ino_t approved = inode_of(item->path);
+    const ino_t secret = inode_of(case_home.path("Documents/secret/victim.txt"));
+    FinderStub stub("H='" + case_home.root() + "'\n" + row.tail + " || exit 98\nexit 0");
+    const auto moved = move_approved_item(case_home.root(), *item, *mover);
+    EXPECT_EQ(inode_of(case_home.path(row.item_after)), approved) << row.name;
+    EXPECT_EQ(inode_of(case_home.path("Documents/secret/victim.txt")), secret) << row.name;
+    EXPECT_EQ(stub.calls().size(), 1u) << row.name;
+    if (row.reason.empty()) {
+      EXPECT_TRUE(moved.has_value()) << row.name << ": " << moved.error();
+      continue;
+    }
+    ASSERT_FALSE(moved.has_value()) << row.name;
+    const std::string reason = std::regex_replace(row.reason, std::regex("\\{H\\}"), case_home.root());
+    EXPECT_EQ(moved.error(), "Error during a `trash` operation: Unknown { description: \"" + reason + "\" }")
+        << row.name;
+  }
+}
+
+// What the stand-in moved instead of the approved item, as Finder would
+// after a folder on the path became a link: told with where it is in the
+// Trash, and put back where the path now leads when that place is free.
+TEST_F(TrashFinderTest, WhatElseWentToTheTrashIsToldAndPutBack) {
+  const std::string swap =
+      "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && ln -s ../Documents/secret \"$H/Downloads/race\" && ";
+  struct Row {
+    std::string name;
+    std::string tail;          // $H is the home folder
+    std::string error;         // {H} for the home folder
+    std::string secret_after;  // where the unapproved file is afterwards, below the home folder
+  };
+  const std::vector<Row> rows = {
+      {"under a name Finder chose", swap + "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/victim 10.32.07.txt\"",
+       "Unknown { description: \"the move reported success but the item is still in place; {H}/.Trash/victim "
+       "10.32.07.txt went to the Trash during the move and has been put back as {H}/Documents/secret/victim.txt\" }",
+       "Documents/secret/victim.txt"},
+      {"and the tool said it failed",
+       swap + "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/\" && printf 'timed out' >&2 && exit 1",
+       "Os { code: 1, description: \"The AppleScript exited with error. stderr: timed out; {H}/.Trash/victim.txt "
+       "went to the Trash during the move and has been put back as {H}/Documents/secret/victim.txt\" }",
+       "Documents/secret/victim.txt"},
+      {"and the link was undone before the check",
+       swap + "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/\" && rm \"$H/Downloads/race\" && "
+              "mv \"$H/Downloads/away\" \"$H/Downloads/race\"",
+       "Unknown { description: \"the move reported success but the item is still in place; {H}/.Trash/victim.txt "
+       "went to the Trash during the move and is still there: it could not be put back as "
+       "{H}/Downloads/race/victim.txt: File exists (os error 17)\" }",
+       ".Trash/victim.txt"},
+  };
+  for (const Row& row : rows) {
+    TempTree case_home{{"Downloads/race/victim.txt"}, {"Documents/secret/victim.txt"}};
+    case_home.dir(".Trash");
+    auto item = approve_trash_path(case_home.root(), case_home.path("Downloads/race/victim.txt"));
+    ASSERT_TRUE(item.has_value()) << row.name;
+    const ino_t secret = inode_of(case_home.path("Documents/secret/victim.txt"));
     FinderStub stub("H='" + case_home.root() + "'\n" + row.tail + " || exit 98\nexit 0");
     const auto moved = move_approved_item(case_home.root(), *item, *mover);
     ASSERT_FALSE(moved.has_value()) << row.name;
-    EXPECT_EQ(moved.error(),
-              "Error during a `trash` operation: Unknown { description: \"" + row.reason + "\" }")
+    EXPECT_EQ(moved.error(), "Error during a `trash` operation: " +
+                                 std::regex_replace(row.error, std::regex("\\{H\\}"), case_home.root()))
         << row.name;
-    EXPECT_EQ(inode_of(case_home.path(row.item_after)), approved) << row.name;
-    EXPECT_EQ(stub.calls().size(), 1u) << row.name;
+    EXPECT_EQ(inode_of(case_home.path(row.secret_after)), secret) << row.name;
   }
+}
+
+// A tool that reports a failure after Finder did move the approved item (an
+// Apple event that timed out while Finder went on): the failure says where
+// the item is.
+TEST_F(TrashFinderTest, AFailureSaysWhenTheItemIsInTheTrashAnyway) {
+  home.dir(".Trash");
+  const ApprovedItem item = approve("Downloads/setup.dmg");
+  FinderStub stub("mv '" + item.path + "' '" + home.path(".Trash") + "/' && printf 'timed out' >&2; exit 1");
+  const auto moved = move(item);
+  ASSERT_FALSE(moved.has_value());
+  EXPECT_EQ(moved.error(),
+            "Error during a `trash` operation: Os { code: 1, description: \"The AppleScript exited with error. "
+            "stderr: timed out; yet the approved item is in the Trash, as " +
+                home.path(".Trash/setup.dmg") + "\" }");
+  EXPECT_EQ(inode_of(home.path(".Trash/setup.dmg")), item.inode);
+}
+
+// The racer: a stand-in acts on the path 100 ms after it starts, as Finder
+// would, and meanwhile another thread swaps the folder on the path for a
+// link to ~/Documents/secret (renameat2 RENAME_EXCHANGE), leaving it so or
+// undoing it once the stand-in has moved what the path led to.  Every
+// unapproved item that went to the Trash is named in the reply, and put back
+// whenever the link still shows where it came from; a success reply always
+// means the approved item is in the Trash.
+//
+// VARDLUNE_FINDER_RACE_ATTEMPTS sets the attempts per mode (default 100).
+enum class Undo { Never, AfterTheMove };
+
+struct FinderRaceTally {
+  int attempts = 0;
+  int swaps = 0;
+  int moved = 0;               // success replies
+  int unapproved_trashed = 0;  // the stand-in moved the secret file
+  int put_back = 0;            // ... and it was back in its place afterwards
+  int left_in_trash = 0;       // ... and it was still in the Trash afterwards
+  int unreported = 0;          // ... still in the Trash, and the reply did not name it there
+  int success_not_moved = 0;   // a success reply while the approved item is not in the Trash
+};
+
+class TrashFinderConcurrency : public ::testing::Test {
+ protected:
+  FinderRaceTally run(Undo undo, int attempts) {
+    FinderRaceTally tally;
+    const std::string race = home.path("Downloads/race");
+    const std::string flip = home.path("Downloads/flip");
+    const std::string started = markers.path("started");
+    const std::string acted = markers.path("acted");
+    FinderStub stub("touch '" + started + "'\nsleep 0.1\nmv '" + race + "/victim.txt' '" + home.path(".Trash") +
+                    "/' 2>/dev/null\ntouch '" + acted + "'\nexit 0");
+    const auto exchange = [&] {
+      return ::renameat2(AT_FDCWD, race.c_str(), AT_FDCWD, flip.c_str(), RENAME_EXCHANGE) == 0;
+    };
+    const auto wait_for = [](const std::string& marker, const std::atomic<bool>& done) {
+      while (!fs::exists(marker) && !done.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      return fs::exists(marker);
+    };
+    std::minstd_rand random(std::random_device{}());
+    for (int i = 0; i < attempts; ++i) {
+      home.write("Downloads/race/victim.txt", "approved " + std::to_string(i));
+      home.write("Documents/secret/victim.txt", "secret " + std::to_string(i));
+      const ino_t approved = inode_of(race + "/victim.txt");
+      const ino_t secret = inode_of(home.path("Documents/secret/victim.txt"));
+      fs::remove(started);
+      fs::remove(acted);
+      // Mostly before the stand-in acts, sometimes after it.
+      const auto delay = std::chrono::milliseconds(random() % 130);
+
+      std::atomic<bool> done{false};
+      int swaps = 0;
+      std::thread racer([&] {
+        if (!wait_for(started, done)) return;
+        std::this_thread::sleep_for(delay);
+        if (exchange()) ++swaps;
+        if (undo == Undo::AfterTheMove && wait_for(acted, done) && exchange()) ++swaps;
+      });
+      const auto results = move_paths_job(home.root(), {race + "/victim.txt"}, *mover);
+      done.store(true);
+      racer.join();
+      tally.swaps += swaps;
+      if (fs::is_symlink(race)) exchange();
+      ++tally.attempts;
+
+      std::string secret_in_trash, approved_in_trash;
+      for (const auto& entry : fs::directory_iterator(home.path(".Trash"))) {
+        if (inode_of(entry.path()) == secret) secret_in_trash = entry.path().string();
+        if (inode_of(entry.path()) == approved) approved_in_trash = entry.path().string();
+      }
+      const bool ok = results && (*results)[0].ok();
+      const std::string error = results && !ok ? *(*results)[0].error : std::string();
+      if (ok) {
+        ++tally.moved;
+        if (approved_in_trash.empty()) ++tally.success_not_moved;
+      }
+      if (!secret_in_trash.empty()) {
+        ++tally.unapproved_trashed;
+        ++tally.left_in_trash;
+        if (error.find(secret_in_trash + " went to the Trash during the move and is still there") ==
+            std::string::npos) {
+          ++tally.unreported;
+        }
+      } else if (inode_of(home.path("Documents/secret/victim.txt")) == secret &&
+                 error.find("has been put back as " + home.path("Documents/secret/victim.txt")) !=
+                     std::string::npos) {
+        ++tally.unapproved_trashed;
+        ++tally.put_back;
+      }
+      for (const auto& entry : fs::directory_iterator(home.path(".Trash"))) fs::remove_all(entry.path());
+    }
+    return tally;
+  }
+
+  void report(const char* mode, const FinderRaceTally& t) {
+    std::cout << "[ racer    ] finder, " << mode << ": " << t.attempts << " attempts, " << t.swaps << " swaps, "
+              << t.moved << " moved, " << t.unapproved_trashed << " unapproved items sent to the Trash, "
+              << t.put_back << " put back, " << t.left_in_trash << " left in the Trash, " << t.unreported
+              << " of them unreported, " << t.success_not_moved
+              << " success replies for an item not in the Trash\n";
+    EXPECT_EQ(t.unreported, 0) << mode;
+    EXPECT_EQ(t.success_not_moved, 0) << mode;
+    EXPECT_GT(t.unapproved_trashed, 0) << mode << ": the racer never won, so the test proved nothing";
+  }
+
+  static int attempts_per_mode() {
+    const char* text = std::getenv("VARDLUNE_FINDER_RACE_ATTEMPTS");
+    const int n = text != nullptr ? std::atoi(text) : 0;
+    return n > 0 ? n : 100;
+  }
+
+  TempTree home{{"Downloads/race/"}, {"Documents/secret/"}, {".Trash/"}};
+  TempTree markers;
+  std::unique_ptr<TrashMover> mover = make_finder_trash_mover();
+
+  void SetUp() override { home.symlink("../Documents/secret", "Downloads/flip"); }
+};
+
+TEST_F(TrashFinderConcurrency, FolderSwappedForALinkWhileFinderWorks) {
+  const FinderRaceTally tally = run(Undo::Never, attempts_per_mode());
+  report("link left", tally);
+  EXPECT_EQ(tally.left_in_trash, 0) << "the link shows where each came from, so each goes back";
+}
+
+TEST_F(TrashFinderConcurrency, FolderSwappedAndSwappedBack) {
+  report("link undone", run(Undo::AfterTheMove, attempts_per_mode()));
 }
 
 }  // namespace

@@ -181,8 +181,10 @@ TEST_F(TrashFreedesktopTest, WithoutAnAbsoluteDataFolderTheTrashIsBelowTheHome) 
 }
 
 // What the held folder cannot stop: the item's name swapped inside that
-// folder, or the folder itself moved, between the last check and the rename.
-// The move job finds it out and puts back what was moved.
+// folder between the last check and the rename.  The move job finds it out
+// and puts back what was moved.  The folder itself moved meanwhile is no
+// such case: the approved item left it for the Trash, recorded under the
+// path that was approved.
 TEST_F(TrashFreedesktopTest, WhatWasMovedInsteadIsPutBack) {
   struct Row {
     std::string name;
@@ -201,7 +203,7 @@ TEST_F(TrashFreedesktopTest, WhatWasMovedInsteadIsPutBack) {
        [&](int, const std::string&) {
          ASSERT_EQ(std::rename(home.path("Downloads/sub").c_str(), home.path("Downloads/moved").c_str()), 0);
        },
-       "Downloads/moved/item.dmg", "its folder is no longer the approved folder"},
+       "", ""},
   };
   class Meddling : public TrashMover {
    public:
@@ -222,6 +224,14 @@ TEST_F(TrashFreedesktopTest, WhatWasMovedInsteadIsPutBack) {
     Meddling meddling(*mover, row);
     const auto results = move_paths_job({path}, meddling);
     ASSERT_TRUE(results.has_value()) << row.name;
+    if (row.reason.empty()) {
+      EXPECT_TRUE((*results)[0].ok()) << row.name << ": " << *(*results)[0].error;
+      const auto names = trashed_from(path);
+      ASSERT_EQ(names.size(), 1u) << row.name;
+      EXPECT_EQ(inode_of(fs::path(trash) / "files" / names[0]), approved) << row.name;
+      fs::remove_all(home.path("Downloads/moved"));
+      continue;
+    }
     EXPECT_EQ((*results)[0].error, "Error during a `trash` operation: Unknown { description: \"path changed "
                                    "during the move: " +
                                        row.reason + "; what was moved has been put back\" }")

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -124,6 +125,136 @@ TEST(TrashOtherDeviceInNamespace, DISABLED_TopDirectoryTrashOrNothing) {
     struct stat st {};
     ASSERT_EQ(::stat(trash.c_str(), &st), 0) << row.name;
     EXPECT_EQ(st.st_mode & 07777, 0700u) << row.name;
+  }
+}
+
+// A top-directory Trash is used only when it, its files/ and its info/ are
+// real folders of the user's own: the shared .Trash/$uid falls through to
+// .Trash-$uid, and when neither passes nothing is moved.  Folders of another
+// account can be made only by root, so as root the child runs in a mount
+// namespace alone (`unshare -m`), and otherwise `unshare -rm` without the
+// rows that need another account.
+TEST(TrashOtherDevice, UsesOnlyATrashOfTheUsersOwn) {
+  std::string self(PATH_MAX, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+  ASSERT_GT(n, 0);
+  self.resize(static_cast<std::size_t>(n));
+  const std::string unshare_flags = ::geteuid() == 0 ? "-m" : "-rm";
+  const auto probe = run_captured("unshare", {unshare_flags, "true"});
+  if (!probe || !probe->status.success()) GTEST_SKIP() << "mount namespaces are not available here";
+
+  TempTree root;
+  ScopedEnv inside(kInsideVariable, root.root());
+  const auto child =
+      run_captured("unshare", {unshare_flags, self, "--gtest_filter=TrashOtherDeviceOwnInNamespace.*",
+                               "--gtest_also_run_disabled_tests", "--gtest_color=no"});
+  ASSERT_TRUE(child.has_value()) << child.error().text();
+  EXPECT_TRUE(child->status.success()) << child->out << child->err;
+  EXPECT_NE(child->out.find("[  PASSED  ] 1 test."), std::string::npos) << child->out << child->err;
+}
+
+// Disabled in ordinary runs: only the child started above runs it.
+TEST(TrashOtherDeviceOwnInNamespace, DISABLED_RefusesTrashFoldersNotTheUsersOwn) {
+  const char* root_text = std::getenv(kInsideVariable);
+  if (root_text == nullptr) GTEST_SKIP() << "runs only inside the namespace of TrashOtherDevice.UsesOnlyATrashOfTheUsersOwn";
+  const std::string root = root_text;
+  const std::string home = root + "/home";
+  const std::string uid = std::to_string(::getuid());
+  fs::create_directories(home + "/Desktop");
+  fs::create_directories(root + "/data");
+  ScopedEnv home_env("HOME", home);
+  ScopedEnv data_env("XDG_DATA_HOME", root + "/data");
+  const auto mover = make_platform_trash_mover();
+  constexpr uid_t kOtherAccount = 4242;
+
+  const auto folder = [](const std::string& path, mode_t mode) {
+    fs::create_directories(path);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+  };
+  const auto not_own = [](const std::string& path) { return ::chown(path.c_str(), kOtherAccount, kOtherAccount) == 0; };
+  struct Row {
+    std::string name;
+    // Builds the Trash folders below `top`; false when this system cannot.
+    std::function<bool(const std::string& top)> prepare;
+    std::optional<std::string> trash;  // below the volume's top folder; nothing: the move must fail
+  };
+  const std::vector<Row> rows = {
+      {"shared Trash's files/ of another account",
+       [&](const std::string& top) {
+         folder(top + "/.Trash", 01777);
+         folder(top + "/.Trash/" + uid + "/files", 0700);
+         return not_own(top + "/.Trash/" + uid + "/files");
+       },
+       ".Trash-" + uid},
+      {"shared Trash's info/ is a link",
+       [&](const std::string& top) {
+         folder(top + "/.Trash", 01777);
+         folder(top + "/.Trash/" + uid + "/files", 0700);
+         folder(top + "/elsewhere", 0700);
+         fs::create_directory_symlink("../../elsewhere", top + "/.Trash/" + uid + "/info");
+         return true;
+       },
+       ".Trash-" + uid},
+      {"own Trash's info/ of another account",
+       [&](const std::string& top) {
+         folder(top + "/.Trash-" + uid + "/info", 0700);
+         return not_own(top + "/.Trash-" + uid + "/info");
+       },
+       std::nullopt},
+      {"own Trash's files/ is a link",
+       [&](const std::string& top) {
+         folder(top + "/.Trash-" + uid, 0700);
+         folder(top + "/elsewhere", 0700);
+         fs::create_directory_symlink("../elsewhere", top + "/.Trash-" + uid + "/files");
+         return true;
+       },
+       std::nullopt},
+      {"own Trash's info/ is a file",
+       [&](const std::string& top) {
+         folder(top + "/.Trash-" + uid, 0700);
+         std::ofstream(top + "/.Trash-" + uid + "/info") << "not a folder";
+         return true;
+       },
+       std::nullopt},
+      {"own Trash of another account",
+       [&](const std::string& top) {
+         folder(top + "/.Trash-" + uid, 0700);
+         return not_own(top + "/.Trash-" + uid);
+       },
+       std::nullopt},
+  };
+  int volume = 0;
+  for (const Row& row : rows) {
+    const std::string top = home + "/Desktop/stick-" + std::to_string(++volume);
+    fs::create_directory(top);
+    ASSERT_EQ(::mount("tmpfs", top.c_str(), "tmpfs", 0, "size=1m"), 0) << row.name;
+    if (!row.prepare(top)) {
+      std::cout << "[ skipped  ] " << row.name << ": no other account can own a folder here\n";
+      continue;
+    }
+    fs::create_directories(top + "/sub");
+    std::ofstream(top + "/sub/photo.jpg") << "pixels";
+    const std::string item = top + "/sub/photo.jpg";
+    const ino_t inode = inode_of(item);
+
+    const auto results = move_paths_job(home, {item}, *mover);
+    ASSERT_TRUE(results.has_value()) << row.name;
+    if (fs::exists(top + "/elsewhere")) {
+      EXPECT_TRUE(fs::is_empty(top + "/elsewhere")) << row.name;
+    }
+    if (!row.trash) {
+      EXPECT_EQ((*results)[0].error,
+                "Error during a `trash` operation: Unknown { description: \"the item is on another device than the "
+                "home Trash, and that device has no Trash folder that can be used; nothing was moved\" }")
+          << row.name;
+      EXPECT_EQ(inode_of(item), inode) << row.name;
+      continue;
+    }
+    ASSERT_TRUE((*results)[0].ok()) << row.name << ": " << *(*results)[0].error;
+    EXPECT_EQ(inode_of(top + "/" + *row.trash + "/files/photo.jpg"), inode) << row.name;
+    EXPECT_NE(read_file(top + "/" + *row.trash + "/info/photo.jpg.trashinfo").find("\nPath=sub/photo.jpg\n"),
+              std::string::npos)
+        << row.name;
   }
 }
 

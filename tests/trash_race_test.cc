@@ -143,6 +143,78 @@ class TrashRaceConcurrency : public ::testing::Test {
   std::string flip = home.path("Downloads/flip");
 };
 
+// Another racer renames the item's folder back and forth while requests
+// move the item.  The held folder keeps its identity under any name, so a
+// move that got past its checks ends with the approved item in the Trash,
+// recorded under its approved path, and says so: every failure is a refusal
+// before anything moved.
+TEST_F(TrashRaceConcurrency, FolderRenamedDuringMoves) {
+  const std::string renamed = home.path("Downloads/race-renamed");
+  const auto mover = make_platform_trash_mover();
+  int attempts = 0, moved = 0, refused = 0, renames = 0, false_failures = 0, success_not_moved = 0, misrecorded = 0;
+  std::string a_false_failure;
+  std::minstd_rand random(std::random_device{}());
+  for (int i = 0; i < attempts_per_mode(); ++i) {
+    home.write("Downloads/race/victim.txt", "approved " + std::to_string(i));
+    const ino_t approved = inode_of(race + "/victim.txt");
+    std::atomic<bool> ready{false}, done{false};
+    std::thread racer([&] {
+      ready.store(true);
+      bool away = false;
+      while (!done.load()) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 40);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        const bool ok = away ? std::rename(renamed.c_str(), race.c_str()) == 0
+                             : std::rename(race.c_str(), renamed.c_str()) == 0;
+        if (ok) {
+          away = !away;
+          ++renames;
+        }
+      }
+      if (away) std::rename(renamed.c_str(), race.c_str());
+    });
+    while (!ready.load()) std::this_thread::yield();
+    const auto results = move_paths_job(home.root(), {race + "/victim.txt"}, *mover);
+    done.store(true);
+    racer.join();
+    ++attempts;
+
+    std::string trashed_as;
+    for (const auto& entry : fs::directory_iterator(data.path("Trash/files")))
+      if (inode_of(entry.path()) == approved) trashed_as = entry.path().filename().string();
+    ASSERT_TRUE(results.has_value());
+    const TrashResult& result = (*results)[0];
+    if (result.ok()) {
+      ++moved;
+      if (trashed_as.empty()) {
+        ++success_not_moved;
+      } else if (testing::read_file(data.path("Trash/info/" + trashed_as + ".trashinfo"))
+                     .find("\nPath=" + race + "/victim.txt\n") == std::string::npos) {
+        ++misrecorded;
+      }
+    } else if (!result.error->starts_with("Error during a `trash` operation: ")) {
+      ++refused;  // by the checks, before anything moved
+    } else {
+      ++false_failures;
+      a_false_failure = *result.error;
+    }
+    for (const char* folder : {"Trash/files", "Trash/info"}) {
+      for (const auto& entry : fs::directory_iterator(data.path(folder))) fs::remove_all(entry.path());
+    }
+    fs::remove(race + "/victim.txt");
+  }
+  std::cout << "[ racer    ] renames: " << attempts << " attempts, " << renames << " renames, " << moved
+            << " moved, " << refused << " refused before the move, " << false_failures
+            << " failures after the move, " << success_not_moved << " success replies for an item not in the Trash, "
+            << misrecorded << " records without the approved path\n";
+  EXPECT_EQ(false_failures, 0) << a_false_failure;
+  EXPECT_EQ(success_not_moved, 0);
+  EXPECT_EQ(misrecorded, 0);
+  EXPECT_GT(moved, 0) << "nothing was moved, so the test proved nothing";
+  EXPECT_GT(renames, 0) << "the racer never renamed, so the test proved nothing";
+}
+
 TEST_F(TrashRaceConcurrency, FolderSwappedWhenTheRecordAppears) {
   report("inotify", run(Trigger::Inotify, attempts_per_mode()));
 }

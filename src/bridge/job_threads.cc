@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <exception>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -19,6 +21,22 @@ std::string quoted(std::string_view message) {
   return nlohmann::json(std::string(message)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// Tells `failed` how the job ended.  Short of memory even for the message,
+// the job's own text is left out; the call is answered either way.
+void report_failure(const std::function<void(std::string)>& failed, std::uint64_t id,
+                    std::optional<std::string_view> message) {
+  try {
+    failed(message ? fmt::format("task {} panicked with message {}", id, quoted(*message))
+                   : fmt::format("task {} panicked", id));
+    return;
+  } catch (const std::exception&) {
+  }
+  try {
+    failed(fmt::format("task {} panicked", id));
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 void submit_job(std::function<void()> job, std::function<void(std::string failure)> failed) {
@@ -28,14 +46,17 @@ void submit_job(std::function<void()> job, std::function<void(std::string failur
       try {
         job();
       } catch (const std::exception& e) {
-        failed(fmt::format("task {} panicked with message {}", id, quoted(e.what())));
+        report_failure(failed, id, e.what());
       } catch (...) {
-        failed(fmt::format("task {} panicked", id));
+        report_failure(failed, id, std::nullopt);
       }
     }).detach();
-  } catch (const std::system_error&) {
-    // No thread for the job: it never ran.
-    failed(fmt::format("task {} was cancelled", id));
+  } catch (const std::exception&) {
+    // No thread (or no memory) for the job: it never ran.
+    try {
+      failed(fmt::format("task {} was cancelled", id));
+    } catch (const std::exception&) {
+    }
   }
 }
 

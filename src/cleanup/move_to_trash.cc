@@ -19,11 +19,12 @@ namespace {
 
 constexpr std::string_view kPathChanged = "path changed during the move: ";
 
-// Why the move cannot be confirmed, or nothing when the approved item is in
-// the Trash where the mover says and its folder is still the approved one.
-// Besides a mover's fault, this catches what the held folder cannot prevent:
-// the item's name swapped inside that folder, or a tool that acted on the
-// path string after a folder on the way changed.
+// Why the move cannot be confirmed, or nothing when the approved item (its
+// device, inode and type) is in the Trash where the mover says.  Besides a
+// mover's fault, this catches what the held folder cannot prevent: the
+// item's name swapped inside that folder, or a tool that acted on the path
+// string after a folder on the way changed.  A new name of the held folder
+// alone changes nothing: the item left that folder for the Trash.
 std::optional<std::string> unconfirmed(const ApprovedItem& item, const HeldParent& parent,
                                        const TrashLanding& landing) {
   struct stat st {};
@@ -36,10 +37,6 @@ std::optional<std::string> unconfirmed(const ApprovedItem& item, const HeldParen
       ::fstatat(landing.folder.get(), landing.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
       !is_same_item(item, st)) {
     return std::string(kPathChanged) + "the approved item is not in the Trash";
-  }
-  const auto folder_now = held_folder_path(parent.folder.get());
-  if (!folder_now || *folder_now != parent_path_of(item.path)) {
-    return std::string(kPathChanged) + "its folder is no longer the approved folder";
   }
   return std::nullopt;
 }
@@ -89,7 +86,9 @@ std::expected<void, std::string> move_approved_item(std::string_view home, const
   auto landing = mover.move_to_trash(TrashHandOver{item, parent->folder.get(), parent->leaf, home});
   if (!landing) return std::unexpected(std::move(landing.error()));
   if (auto reason = unconfirmed(item, *parent, *landing)) {
-    return std::unexpected(trash_failure_unknown(put_back(*parent, *landing, std::move(*reason))));
+    std::string text = put_back(*parent, *landing, std::move(*reason));
+    if (!landing->something_else.empty()) text += "; " + landing->something_else;
+    return std::unexpected(trash_failure_unknown(text));
   }
   return {};
 }

@@ -30,10 +30,10 @@ std::optional<std::string> check_trash_request(std::string_view confirmation, st
 
 // One approved item, end to end: holds its folder, checks the item through
 // it, hands it to `mover`, then confirms that the approved item (same device,
-// inode and type) is in the Trash and that its folder is still the approved
-// one.  When the confirmation fails, whatever the mover moved is put back
-// and the failure is returned; success means the approved item is in the
-// Trash.  The failure is the text for the TrashResult's `error`.
+// inode and type) is in the Trash.  When the confirmation fails, whatever the
+// mover moved is put back, and the failure says what else went to the Trash
+// and where it is now; success means the approved item is in the Trash.
+// The failure is the text for the TrashResult's `error`.
 std::expected<void, std::string> move_approved_item(std::string_view home, const ApprovedItem& item,
                                                     TrashMover& mover);
 

@@ -1,12 +1,14 @@
 // The freedesktop.org Trash, done on descriptors: the item is renamed out of
 // the folder the move job holds open, into a Trash folder opened without
-// following links, after its put-back record (.trashinfo) has claimed a free
-// name with O_EXCL.  No path string of the item is resolved here.
+// following links, after its whole put-back record (.trashinfo) has claimed
+// a free name without replacing anything.  No path string of the item is
+// resolved to act on it; only the record's text is worked out from one.
 //
 // Which Trash: the home Trash ($XDG_DATA_HOME/Trash, by default
 // ~/.local/share/Trash) for items on its device; for items on another device
 // the top-directory Trash of that device's volume ($topdir/.Trash/$uid when
-// .Trash is a real folder with the sticky bit, else $topdir/.Trash-$uid).
+// .Trash is a real folder with the sticky bit, else $topdir/.Trash-$uid),
+// used only when it and its files/ and info/ are the user's own folders.
 // Items are only ever renamed, never copied and deleted.
 #include <errno.h>
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -158,9 +161,27 @@ bool is_own_folder(int fd, uid_t uid) {
   return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
 }
 
+// The Trash folder `name` in `dir` with its files/ and info/, all made when
+// absent, or nothing unless each is a real folder of `uid`'s own on the
+// item's device: a link, a file or another account's folder there is passed
+// over, never followed or repaired.
+std::optional<TrashFolders> own_trash(int dir, const std::string& name, uid_t uid, dev_t device,
+                                      const std::string& original_path) {
+  auto trash = open_or_make(dir, name);
+  if (!trash || !is_own_folder(trash->get(), uid)) return std::nullopt;
+  auto files = open_or_make(trash->get(), "files");
+  auto info = open_or_make(trash->get(), "info");
+  if (!files || !info || !is_own_folder(files->get(), uid) || !is_own_folder(info->get(), uid) ||
+      device_of(files->get()) != device || device_of(info->get()) != device) {
+    return std::nullopt;
+  }
+  return TrashFolders{std::move(*files), std::move(*info), original_path};
+}
+
 // $topdir/.Trash/$uid when .Trash is a real folder with the sticky bit (a
-// link or a folder without the bit is never used), else $topdir/.Trash-$uid.
-std::optional<UniqueFd> volume_trash(int top, uid_t uid) {
+// link or a folder without the bit is never used) and that Trash passes
+// own_trash, else $topdir/.Trash-$uid when it does.
+std::optional<TrashFolders> volume_trash(int top, uid_t uid, dev_t device, const std::string& original_path) {
   const std::string uid_text = std::to_string(uid);
   struct stat st {};
   if (::fstatat(top, ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
@@ -168,21 +189,29 @@ std::optional<UniqueFd> volume_trash(int top, uid_t uid) {
     struct stat opened {};
     // The checks hold for the folder that was opened, not only for the name.
     if (shared && ::fstat(shared.get(), &opened) == 0 && opened.st_ino == st.st_ino && (opened.st_mode & S_ISVTX)) {
-      auto mine = open_or_make(shared.get(), uid_text);
-      if (mine && is_own_folder(mine->get(), uid)) return std::move(*mine);
+      if (auto mine = own_trash(shared.get(), uid_text, uid, device, original_path)) return mine;
     }
   }
-  auto own = open_or_make(top, ".Trash-" + uid_text);
-  if (own && is_own_folder(own->get(), uid)) return std::move(*own);
-  return std::nullopt;
+  return own_trash(top, ".Trash-" + uid_text, uid, device, original_path);
 }
 
-// Path= in a top-directory Trash is relative to the top folder.
+// Path= in a top-directory Trash is relative to the top folder: the part of
+// `path` below the folder on its way that is the top folder itself (same
+// device and inode).  Found by the approved path, not by asking the system
+// for the folder's path, which Linux answers only through /proc.  When no
+// folder on the way is the top folder any more, the path stays absolute,
+// which Trash clients read as well.
 std::string path_below_top(int top, const std::string& path) {
-  const auto top_path = held_folder_path(top);
-  if (!top_path) return path;
-  if (*top_path == "/") return path.substr(1);
-  if (path.starts_with(*top_path + "/")) return path.substr(top_path->size() + 1);
+  struct stat top_st {};
+  if (::fstat(top, &top_st) != 0) return path;
+  for (auto end = path.rfind('/'); end != std::string::npos; end = path.rfind('/', end - 1)) {
+    const std::string folder = end == 0 ? "/" : path.substr(0, end);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && st.st_dev == top_st.st_dev && st.st_ino == top_st.st_ino) {
+      return path.substr(end + 1);
+    }
+    if (end == 0) break;
+  }
   return path;
 }
 
@@ -192,30 +221,69 @@ std::expected<TrashFolders, std::string> top_directory_trash(const TrashHandOver
                             "folder that can be used; nothing was moved");
   auto top = volume_top(hand_over.parent);
   if (!top) return std::unexpected(no_trash);
-  auto trash = volume_trash(top->get(), ::getuid());
-  if (!trash) return std::unexpected(no_trash);
-  auto folders = files_and_info(trash->get(), path_below_top(top->get(), hand_over.item.path));
-  if (!folders) return std::unexpected(std::move(folders.error()));
-  if (device_of(folders->files.get()) != hand_over.item.device) return std::unexpected(no_trash);
-  return folders;
+  auto folders = volume_trash(top->get(), ::getuid(), hand_over.item.device,
+                              path_below_top(top->get(), hand_over.item.path));
+  if (!folders) return std::unexpected(no_trash);
+  return std::move(*folders);
 }
 
-bool write_all(int fd, std::string_view text) {
+// 0, or the errno of the failed write.
+int write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
-  return true;
+  return 0;
 }
 
-// Claims a free name by creating its record with O_EXCL (the record, not the
-// item, is what makes a name taken), then renames the item under that name
-// without replacing anything.  A name whose item slot is taken anyway (an
-// item left without a record) is given up and the next one tried.
+// A name in info/ for a record being written: hidden, and not ending in
+// ".trashinfo", so that no Trash client takes it for a record.
+std::string temp_record_name() {
+  static std::atomic<unsigned> counter{0};
+  return ".record-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
+         std::to_string(::time(nullptr)) + ".part";
+}
+
+std::expected<void, int> write_record_by_temp_name(int info, const std::string& name, std::string_view text) {
+  std::string temp;
+  UniqueFd fd;
+  while (!fd) {
+    temp = temp_record_name();
+    fd = UniqueFd(::openat(info, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd && errno != EEXIST) return std::unexpected(errno);
+  }
+  int error = write_all(fd.get(), text);
+  fd.reset();
+  if (error == 0 && rename_no_replace(info, temp.c_str(), info, name.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlinkat(info, temp.c_str(), 0);
+    return std::unexpected(error);
+  }
+  return {};
+}
+
+// Writes the record `name` in `info` whole and only then gives it its name,
+// without replacing anything (EEXIST: the name is taken).  A process killed
+// part-way leaves either the whole record or none: at worst an unnamed file,
+// which the system drops, or a temp file that no client reads as a record.
+std::expected<void, int> write_record(int info, const std::string& name, std::string_view text) {
+  if (UniqueFd unnamed(open_unnamed_file(info)); unnamed) {
+    if (const int error = write_all(unnamed.get(), text); error != 0) return std::unexpected(error);
+    if (name_unnamed_file(unnamed.get(), info, name.c_str()) == 0) return {};
+    if (errno == EEXIST) return std::unexpected(EEXIST);
+    // Not nameable here (no /proc, say): the temp name below still works.
+  }
+  return write_record_by_temp_name(info, name, text);
+}
+
+// Claims a free name by writing its record (the record, not the item, is
+// what makes a name taken), then renames the item under that name without
+// replacing anything.  A name whose item slot is taken anyway (an item left
+// without a record) is given up and the next one tried.
 std::expected<TrashLanding, std::string> place(const TrashHandOver& hand_over, TrashFolders folders) {
   const std::string record = "[Trash Info]\nPath=" + percent_encoded(folders.original_path) +
                              "\nDeletionDate=" + local_deletion_date() + "\n";
@@ -223,21 +291,12 @@ std::expected<TrashLanding, std::string> place(const TrashHandOver& hand_over, T
   for (int n = 1; n <= kMaxNameTries; ++n) {
     const std::string name = candidate_name(leaf, n);
     const std::string record_name = name + std::string(kRecordSuffix);
-    UniqueFd record_fd(::openat(folders.info.get(), record_name.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!record_fd) {
-      if (errno == EEXIST) continue;
-      return std::unexpected(trash_failure_system("could not write the put-back record", errno));
-    }
-    const bool written = write_all(record_fd.get(), record);
-    const int write_error = errno;
-    record_fd.reset();
-    if (!written) {
-      ::unlinkat(folders.info.get(), record_name.c_str(), 0);
-      return std::unexpected(trash_failure_system("could not write the put-back record", write_error));
+    if (const auto written = write_record(folders.info.get(), record_name, record); !written) {
+      if (written.error() == EEXIST) continue;
+      return std::unexpected(trash_failure_system("could not write the put-back record", written.error()));
     }
     if (rename_no_replace(hand_over.parent, leaf.c_str(), folders.files.get(), name.c_str()) == 0) {
-      return TrashLanding{std::move(folders.files), name, std::move(folders.info), record_name};
+      return TrashLanding{std::move(folders.files), name, std::move(folders.info), record_name, {}};
     }
     const int rename_error = errno;
     ::unlinkat(folders.info.get(), record_name.c_str(), 0);

@@ -1,7 +1,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <iostream>
 
 #include "cli/cli.h"
@@ -85,6 +88,17 @@ std::string check_scan_limit(std::string& text) {
   return limit ? std::string() : limit.error();
 }
 
+// The same rule, and no more threads than a scan uses.
+std::string check_thread_count(std::string& text) {
+  if (std::string error = check_scan_limit(text); !error.empty()) return error;
+  unsigned long long count = 0;
+  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (parsed.ec != std::errc() || count > kMaxScanThreads) {
+    return fmt::format("invalid value: integer `{}`, expected at most {}", text, kMaxScanThreads);
+  }
+  return {};
+}
+
 }  // namespace
 
 void add_scan_command(CLI::App& app, int& exit_code) {
@@ -104,10 +118,14 @@ void add_scan_command(CLI::App& app, int& exit_code) {
   sub->add_option("--max-depth", flags->max_depth,
                   fmt::format("Deepest folder level to read (default {})", kDefaultMaxDepth))
       ->check(scan_limit);
-  sub->add_option("--top", flags->top, "Rows to show per list in the summary (default 15, at most 50)");
+  sub->add_option("--top", flags->top, "Rows to show per list in the summary (default 15, at most 50)")
+      ->check(scan_limit);
   sub->add_flag("--json", flags->json, "Print the scan report as JSON");
   sub->add_option("--threads", flags->threads,
-                  "Threads to use; 1 walks and measures on one thread, 0 (default) uses every core");
+                  fmt::format("Threads to use; 1 walks and measures on one thread, 0 (default) uses every core "
+                              "(at most {})",
+                              kMaxScanThreads))
+      ->check(CLI::Validator(check_thread_count, "UINT"));
   sub->callback([flags, &exit_code] {
     const CancelFlag cancel = make_cancel_flag();
     g_cancel = cancel.get();
@@ -120,8 +138,15 @@ void add_scan_command(CLI::App& app, int& exit_code) {
 
     TerminalProgress progress;
     const bool live = ::isatty(STDERR_FILENO) != 0;
-    auto report = build_scan_report(ScanOptions{flags->max_entries, flags->max_depth}, cancel,
-                                    live ? &progress : nullptr, flags->threads);
+    std::expected<ScanReport, std::string> report;
+    try {
+      report = build_scan_report(ScanOptions{flags->max_entries, flags->max_depth}, cancel,
+                                 live ? &progress : nullptr, flags->threads);
+    } catch (const std::bad_alloc&) {
+      report = std::unexpected("out of memory");
+    } catch (const std::exception& e) {
+      report = std::unexpected(e.what());
+    }
     if (!report) {
       std::cerr << "vardlune scan: " << report.error() << '\n';
       exit_code = 1;

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "base/locations.h"
@@ -70,20 +71,25 @@ void add_trash_command(CLI::App& app, int& exit_code) {
     }
     nlohmann::json args = {{"paths", flags->paths}, {"confirmation", std::string(kConfirmationToken)}};
     const CallOutcome outcome = call_and_wait("move_paths_to_trash", CallArgs{args});
-    if (flags->json || !outcome.ok) {
-      (outcome.ok ? std::cout : std::cerr) << outcome.json_text << '\n';
-      exit_code = outcome.ok ? 0 : 1;
+    if (!outcome.ok) {
+      std::cerr << outcome.json_text << '\n';
+      exit_code = 1;
       return;
     }
-    bool all_moved = true;
-    for (const auto& result : nlohmann::json::parse(outcome.json_text)) {
+    const auto results = nlohmann::json::parse(outcome.json_text);
+    // Both forms end alike: 0 only when every item was moved.
+    const bool all_moved = std::ranges::all_of(results, [](const auto& result) { return result["ok"].template get<bool>(); });
+    exit_code = all_moved ? 0 : 1;
+    if (flags->json) {
+      std::cout << outcome.json_text << '\n';
+      return;
+    }
+    for (const auto& result : results) {
       const bool ok = result["ok"].get<bool>();
-      all_moved = all_moved && ok;
       const std::string path = terminal_text(result["path"].get<std::string>());
       std::cout << (ok ? fmt::format("moved     {}\n", path)
                        : fmt::format("not moved {}: {}\n", path, terminal_text(result["error"].get<std::string>())));
     }
-    exit_code = all_moved ? 0 : 1;
   });
 }
 

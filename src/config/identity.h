@@ -13,8 +13,6 @@ inline constexpr const char* kProductName = "Vardlune Lite";
 inline constexpr const char* kAppVersion = build::kVersion;
 inline constexpr const char* kAppIdentifier = "com.vardlune.lite";
 inline constexpr const char* kPackageName = "vardlune-lite";
-inline constexpr const char* kPackageAuthors = "Vardlune";
-inline constexpr const char* kPackageDescription = "Vardlune Lite shell";
 inline constexpr const char* kScannerPagePath = "/free-mac-storage-scanner";
 
 // The vendor host without "www.".

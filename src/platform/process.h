@@ -66,8 +66,10 @@ std::expected<CapturedRun, LaunchError> run_captured(const std::string& program,
                                                      const CaptureOptions& options = {});
 
 // Kills (SIGKILL) the process group of every child of run_captured that is
-// still running.  Async-signal-safe: for a handler that is about to _exit, so
-// that no child outlives the process.
+// still running, waiting (a second at most) for those being started, and
+// keeps any other from starting: run_captured fails with ECANCELED from then
+// on.  Async-signal-safe: for a handler that is about to _exit, so that no
+// child outlives the process.
 void kill_running_children() noexcept;
 
 // Runs `program` with the parent's standard streams inherited and waits.

@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "platform/process.h"
 #include "platform/process_impl.h"
@@ -35,29 +38,73 @@ constexpr int kExitSpins = 50;
 
 // Process groups of the running children of run_captured, for
 // kill_running_children.  Slots are lock-free atomics so a signal handler
-// may read them; a full table only means a child goes unlisted.
-std::array<std::atomic<pid_t>, 64> g_running{};
+// may read them.  A slot is taken (marked kSpawning) before the child is
+// started and holds its number from before the start returns until after the
+// group has been killed, so a handler that ends the process finds every child
+// that may still run: listed, or about to be.
+constexpr pid_t kSpawning = -1;
+std::array<std::atomic<pid_t>, 256> g_running{};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
+// Set by kill_running_children: the process is ending, no child may start.
+std::atomic<bool> g_ending{false};
+// How long kill_running_children waits for children being started, in naps
+// of a millisecond.  A start takes well under one.
+constexpr int kSpawnWaitNaps = 1000;
 
+// The slot of one child of run_captured.  Every slot in use means more
+// children than the table lists are running; the caller waits for one to end
+// rather than start a child that nothing would kill.
 class RunningSlot {
  public:
-  explicit RunningSlot(pid_t pid) {
-    for (auto& slot : g_running) {
-      pid_t expected = 0;
-      if (slot.compare_exchange_strong(expected, pid)) {
-        slot_ = &slot;
-        return;
-      }
-    }
-  }
-  ~RunningSlot() {
-    if (slot_ != nullptr) slot_->store(0);
-  }
+  RunningSlot() = default;
+  ~RunningSlot() { release(); }
   RunningSlot(const RunningSlot&) = delete;
   RunningSlot& operator=(const RunningSlot&) = delete;
 
+  // False when the process is ending.
+  bool claim() {
+    for (;;) {
+      for (auto& slot : g_running) {
+        pid_t expected = 0;
+        if (slot.compare_exchange_strong(expected, kSpawning)) {
+          slot_ = &slot;
+          // After the claim: either the ending handler sees it and waits, or
+          // this sees the handler's flag and starts nothing.
+          if (!g_ending.load()) return true;
+          release();
+          return false;
+        }
+      }
+      if (g_ending.load()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  void set(pid_t pid) { slot_->store(pid); }
+  void release() {
+    if (slot_ != nullptr) slot_->store(0);
+    slot_ = nullptr;
+  }
+
  private:
   std::atomic<pid_t>* slot_ = nullptr;
+};
+
+// Blocks every signal on the calling thread for its life, so that a handler
+// about to end the process never runs here between a child's start and its
+// listing (it would wait for this very thread).
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &old_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
 };
 
 // argv for exec.  An argument with an embedded NUL would be cut short and
@@ -156,41 +203,66 @@ std::expected<WaitStatus, LaunchError> wait_for(pid_t pid) {
   return decode_status(raw);
 }
 
-// The child's status if it has ended (and is now reaped), nothing while it runs.
-std::expected<std::optional<WaitStatus>, LaunchError> try_wait(pid_t pid) {
-  int raw = 0;
-  for (;;) {
-    const pid_t r = ::waitpid(pid, &raw, WNOHANG);
-    if (r == pid) return decode_status(raw);
-    if (r == 0) return std::nullopt;
-    if (errno != EINTR) return std::unexpected(LaunchError{errno});
+// A child of run_captured from its start until it has been reaped; whatever
+// way the caller leaves (an exception included), its group is killed and it
+// is reaped.  The group is always killed before the child is reaped: until
+// then the child's number, which names its group, cannot go to another
+// process, so the kill cannot reach a stranger.
+class RunningChild {
+ public:
+  RunningChild(pid_t pid, RunningSlot& slot) : pid_(pid), slot_(slot) {}
+  ~RunningChild() {
+    if (pid_ > 0) (void)end();
   }
-}
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
 
-// try_wait, tried again between yields a few times while the child runs.
-std::expected<std::optional<WaitStatus>, LaunchError> try_wait_briefly(pid_t pid) {
-  for (int i = 0;; ++i) {
-    auto status = try_wait(pid);
-    if (!status || *status || i == kExitSpins) return status;
-    std::this_thread::yield();
+  pid_t pid() const { return pid_; }
+
+  // Whether the child has ended; it is left unreaped.
+  std::expected<bool, LaunchError> has_ended() const {
+    for (;;) {
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+        return info.si_pid == pid_;
+      }
+      if (errno != EINTR) return std::unexpected(LaunchError{errno});
+    }
   }
-}
+
+  // has_ended, tried again between yields a few times while the child runs.
+  std::expected<bool, LaunchError> has_ended_briefly() const {
+    for (int i = 0;; ++i) {
+      auto ended = has_ended();
+      if (!ended || *ended || i == kExitSpins) return ended;
+      std::this_thread::yield();
+    }
+  }
+
+  // Kills the child's group (whatever it started goes with it), takes it off
+  // the list of running children, and reaps it.
+  std::expected<WaitStatus, LaunchError> end() {
+    ::kill(-pid_, SIGKILL);
+    slot_.release();
+    const pid_t pid = std::exchange(pid_, -1);
+    return wait_for(pid);
+  }
+
+ private:
+  pid_t pid_;
+  RunningSlot& slot_;
+};
 
 // SIGTERM to the child's group, SIGKILL after the grace period, then reap.
-std::expected<WaitStatus, LaunchError> terminate(pid_t pid, std::chrono::milliseconds grace) {
-  ::kill(-pid, SIGTERM);
+std::expected<WaitStatus, LaunchError> terminate(RunningChild& child, std::chrono::milliseconds grace) {
+  ::kill(-child.pid(), SIGTERM);
   const auto deadline = Clock::now() + grace;
   while (Clock::now() < deadline) {
-    auto status = try_wait(pid);
-    if (!status) return std::unexpected(status.error());
-    if (*status) {
-      ::kill(-pid, SIGKILL);  // whatever it started goes with it
-      return **status;
-    }
+    const auto ended = child.has_ended();
+    if (!ended || *ended) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  ::kill(-pid, SIGKILL);
-  return wait_for(pid);
+  return child.end();
 }
 
 // Moves what the pipe holds into `sink` (up to `cap` bytes; past it the pipe
@@ -217,8 +289,8 @@ void read_available(UniqueFd& fd, std::string& sink, std::size_t cap) {
 
 // Reads both pipes and looks for the child's exit until it has been reaped.
 // The pipes are non-blocking, so one poll wakeup never blocks a read.
-std::expected<WaitStatus, LaunchError> collect(pid_t pid, UniqueFd& out_fd, UniqueFd& err_fd, CapturedRun& run,
-                                               const CaptureOptions& options) {
+std::expected<WaitStatus, LaunchError> collect(RunningChild& child, UniqueFd& out_fd, UniqueFd& err_fd,
+                                               CapturedRun& run, const CaptureOptions& options) {
   UniqueFd* fds[2] = {&out_fd, &err_fd};
   std::string* sinks[2] = {&run.out, &run.err};
   const std::size_t caps[2] = {options.max_output, options.max_output};
@@ -227,7 +299,7 @@ std::expected<WaitStatus, LaunchError> collect(pid_t pid, UniqueFd& out_fd, Uniq
   for (;;) {
     if (options.stop != nullptr && options.stop->load(std::memory_order_relaxed)) {
       run.stopped = true;
-      return terminate(pid, options.grace);
+      return terminate(child, options.grace);
     }
     pollfd polls[2];
     for (int i = 0; i < 2; ++i) polls[i] = pollfd{fds[i]->get(), POLLIN, 0};  // fd -1 is ignored
@@ -237,7 +309,7 @@ std::expected<WaitStatus, LaunchError> collect(pid_t pid, UniqueFd& out_fd, Uniq
     const int ready = ::poll(polls, 2, timeout);
     if (ready < 0 && errno != EINTR) {
       const int error = errno;
-      terminate(pid, options.grace);
+      (void)terminate(child, options.grace);
       return std::unexpected(LaunchError{error});
     }
     for (int i = 0; i < 2 && ready > 0; ++i) {
@@ -250,17 +322,16 @@ std::expected<WaitStatus, LaunchError> collect(pid_t pid, UniqueFd& out_fd, Uniq
       // Pipes that have just closed mostly mean the child is exiting: its
       // exit follows within microseconds, far sooner than the shortest nap,
       // which would otherwise add a millisecond to every short-lived tool.
-      auto status = any_open && !open_now ? try_wait_briefly(pid) : try_wait(pid);
-      if (!status) return std::unexpected(status.error());
-      if (*status) {
+      auto ended = any_open && !open_now ? child.has_ended_briefly() : child.has_ended();
+      if (!ended) return std::unexpected(ended.error());
+      if (*ended) {
         // Whatever the child wrote before it ended is in the pipes already.
         for (int i = 0; i < 2; ++i) {
           if (fds[i]->get() >= 0) read_available(*fds[i], *sinks[i], caps[i]);
         }
         // Anything it left running in its group (holding the pipes, say)
-        // goes too.  The group id cannot have been reused while members remain.
-        ::kill(-pid, SIGKILL);
-        return **status;
+        // goes too.
+        return child.end();
       }
       if (!any_open) idle_ms = std::min(idle_ms * 2, kExitPollMs);
     }
@@ -318,24 +389,40 @@ std::expected<CapturedRun, LaunchError> run_captured(const std::string& program,
     rc = ::posix_spawn_file_actions_addfchdir_np(actions, options.working_directory_fd);
   }
   if (rc != 0) return std::unexpected(LaunchError{rc});
-  auto pid = setup.spawn(program, args, options.plain_locale);
+  RunningSlot slot;
+  std::expected<pid_t, LaunchError> pid = std::unexpected(LaunchError{ECANCELED});
+  {
+    const SignalsHeld held;
+    if (slot.claim()) {
+      pid = setup.spawn(program, args, options.plain_locale);
+      if (pid) slot.set(*pid);
+    }
+  }
   if (!pid) return std::unexpected(pid.error());
-  const RunningSlot listed(*pid);
+  RunningChild child(*pid, slot);
 
   // Only the child may hold the write ends now, or end of file never comes.
   out_pipe->write_end.reset();
   err_pipe.write_end.reset();
   CapturedRun run;
-  auto status = collect(*pid, out_pipe->read_end, err_pipe.read_end, run, options);
+  auto status = collect(child, out_pipe->read_end, err_pipe.read_end, run, options);
   if (!status) return std::unexpected(status.error());
   run.status = *status;
   return run;
 }
 
 void kill_running_children() noexcept {
-  for (auto& slot : g_running) {
-    const pid_t pid = slot.load();
-    if (pid > 0) ::kill(-pid, SIGKILL);
+  g_ending.store(true);
+  for (int nap = 0;; ++nap) {
+    bool starting = false;
+    for (auto& slot : g_running) {
+      const pid_t pid = slot.load();
+      if (pid > 0) ::kill(-pid, SIGKILL);
+      if (pid == kSpawning) starting = true;
+    }
+    if (!starting || nap == kSpawnWaitNaps) return;
+    const timespec millisecond{0, 1'000'000};
+    ::nanosleep(&millisecond, nullptr);
   }
 }
 

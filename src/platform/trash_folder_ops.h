@@ -4,22 +4,23 @@
 // no path string is resolved again once a folder has been opened.
 #pragma once
 
-#include <expected>
-#include <string>
-
 namespace vardlune_lite {
 
 // open(2) flags for holding a folder while walking to it: never follows a
 // link, and needs no read permission where the system allows that.
 extern const int kHeldFolderFlags;
 
-// The current path of the folder held by `fd` (it follows renames of the
-// folder and of its ancestors), or the errno of the failure.
-std::expected<std::string, int> held_folder_path(int fd);
-
 // Renames `from_name` in `from_dir` to `to_name` in `to_dir`, failing with
 // EEXIST instead of replacing an item that already has the new name.
 // Returns 0 or -1 with errno set, like the system calls it wraps.
 int rename_no_replace(int from_dir, const char* from_name, int to_dir, const char* to_name);
+
+// A new file in `dir` that has no name yet (mode 0600, open for writing), or
+// -1 with errno set where the system or the file system has no such files.
+int open_unnamed_file(int dir);
+
+// Gives the unnamed file `fd` the name `name` in `dir`, failing with EEXIST
+// when the name is taken.  Returns 0 or -1 with errno set.
+int name_unnamed_file(int fd, int dir, const char* name);
 
 }  // namespace vardlune_lite

@@ -1,8 +1,7 @@
-// macOS: F_GETPATH for a held folder's path, renameatx_np(RENAME_EXCL).
+// macOS: renameatx_np(RENAME_EXCL); no unnamed files.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/param.h>
 
 #include "platform/trash_folder_ops.h"
 
@@ -12,14 +11,18 @@ namespace vardlune_lite {
 // user has on the folders of their own home.
 const int kHeldFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-std::expected<std::string, int> held_folder_path(int fd) {
-  char buffer[MAXPATHLEN];
-  if (::fcntl(fd, F_GETPATH, buffer) != 0) return std::unexpected(errno);
-  return std::string(buffer);
-}
-
 int rename_no_replace(int from_dir, const char* from_name, int to_dir, const char* to_name) {
   return ::renameatx_np(from_dir, from_name, to_dir, to_name, RENAME_EXCL);
+}
+
+int open_unnamed_file(int) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+int name_unnamed_file(int, int, const char*) {
+  errno = ENOTSUP;
+  return -1;
 }
 
 }  // namespace vardlune_lite

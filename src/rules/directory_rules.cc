@@ -18,8 +18,7 @@ using enum DirectoryAction;
 // components; "*" matches any one name and "<tool>" any of the hidden tool
 // folders.  `exact` rows need exactly as many components as the pattern has,
 // the others at least as many.  The first matching row decides.
-enum class Verdict { Descend, Skip, Measure, SafeCacheName, XcodeCacheLike, Library, Developer, Messages,
-                     ApplicationSupport };
+enum class Verdict { Descend, Skip, Measure, SafeCacheName, XcodeCacheLike, Developer, Messages, ApplicationSupport };
 
 struct Rule {
   std::array<std::string_view, 5> pattern;
@@ -130,6 +129,9 @@ bool matches(const Rule& rule, std::span<const std::string> parts) {
   return true;
 }
 
+template <std::size_t N>
+DirectoryAction first_match(const Rule (&rules)[N], std::span<const std::string> parts);
+
 DirectoryAction apply(Verdict verdict, std::span<const std::string> parts) {
   switch (verdict) {
     case Verdict::Descend: return Descend;
@@ -142,10 +144,9 @@ DirectoryAction apply(Verdict verdict, std::span<const std::string> parts) {
           kXcodeCacheSubstrings, [&](std::string_view s) { return lower.find(s) != std::string::npos; });
       return cache_like ? Measure : Skip;
     }
-    case Verdict::Library: return library_directory_action(parts);
     case Verdict::Developer: break;
-    case Verdict::Messages: return messages_directory_action(parts);
-    case Verdict::ApplicationSupport: return application_support_directory_action(parts);
+    case Verdict::Messages: return first_match(kMessagesRules, parts);
+    case Verdict::ApplicationSupport: return first_match(kApplicationSupportRules, parts);
   }
   return Skip;
 }
@@ -163,39 +164,14 @@ DirectoryAction first_match(const Rule (&rules)[N], std::span<const std::string>
 
 }  // namespace
 
-std::string_view to_string(DirectoryAction action) {
-  switch (action) {
-    case Descend: return "Descend";
-    case Skip: return "Skip";
-    case Measure: return "Measure";
-  }
-  return "?";
-}
-
 DirectoryAction directory_action(std::string_view name, std::span<const std::string> parts) {
   for (const NameRule& rule : kNameRules) {
     if (rule.name == name) return rule.action;
   }
   if (parts.empty()) return Descend;
-  if (parts[0] == "Library") return library_directory_action(parts);
-  if (parts[0].starts_with('.')) return hidden_directory_action(parts);
+  if (parts[0] == "Library") return first_match(kLibraryRules, parts);
+  if (parts[0].starts_with('.')) return first_match(kHiddenRules, parts);
   return Descend;
-}
-
-DirectoryAction library_directory_action(std::span<const std::string> parts) {
-  return first_match(kLibraryRules, parts);
-}
-
-DirectoryAction application_support_directory_action(std::span<const std::string> parts) {
-  return first_match(kApplicationSupportRules, parts);
-}
-
-DirectoryAction messages_directory_action(std::span<const std::string> parts) {
-  return first_match(kMessagesRules, parts);
-}
-
-DirectoryAction hidden_directory_action(std::span<const std::string> parts) {
-  return first_match(kHiddenRules, parts);
 }
 
 }  // namespace vardlune_lite

@@ -12,16 +12,8 @@ namespace vardlune_lite {
 
 enum class DirectoryAction { Descend, Skip, Measure };
 
-std::string_view to_string(DirectoryAction action);
-
 // `name` is the directory's last component as lossy text; `parts` its
 // component list below the home folder (relative_parts).
 DirectoryAction directory_action(std::string_view name, std::span<const std::string> parts);
-
-// The sub-tables, each given the whole component list.
-DirectoryAction library_directory_action(std::span<const std::string> parts);
-DirectoryAction application_support_directory_action(std::span<const std::string> parts);
-DirectoryAction messages_directory_action(std::span<const std::string> parts);
-DirectoryAction hidden_directory_action(std::span<const std::string> parts);
 
 }  // namespace vardlune_lite

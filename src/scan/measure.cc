@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <limits>
 
 #include "base/unique_fd.h"
@@ -79,7 +80,8 @@ std::optional<std::uint64_t> parse_du_output(std::string_view out) {
   return *units * 1024;
 }
 
-std::optional<std::uint64_t> measure_directory_at(int dir_fd, const std::atomic<bool>* stop) {
+std::expected<std::optional<std::uint64_t>, int> measure_directory_or_launch_error(int dir_fd,
+                                                                                 const std::atomic<bool>* stop) {
   // Standard error never matters (its content and any partial total printed
   // beside a non-zero exit are ignored), so it goes straight to /dev/null.
   // The number is read, never shown: the tool need not load the user's locale.
@@ -89,8 +91,17 @@ std::optional<std::uint64_t> measure_directory_at(int dir_fd, const std::atomic<
                                                .capture_err = false,
                                                .stop = stop,
                                                .plain_locale = true});
-  if (!run || run->stopped || !run->status.success()) return std::nullopt;
+  if (!run) return std::unexpected(run.error().error_number);
+  if (run->stopped || !run->status.success()) return std::nullopt;
   return parse_du_output(run->out);
+}
+
+std::optional<std::uint64_t> measure_directory_at(int dir_fd, const std::atomic<bool>* stop) {
+  return measure_directory_or_launch_error(dir_fd, stop).value_or(std::nullopt);
+}
+
+bool is_resource_shortage(int error_number) {
+  return error_number == EMFILE || error_number == ENFILE || error_number == EAGAIN || error_number == ENOMEM;
 }
 
 std::optional<std::uint64_t> measure_directory(const std::string& path, const std::atomic<bool>* stop) {

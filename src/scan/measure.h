@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,16 @@ namespace vardlune_lite {
 // when `stop` becomes true the tool is ended (SIGTERM, then SIGKILL after a
 // short grace) and the result is nothing.
 std::optional<std::uint64_t> measure_directory_at(int dir_fd, const std::atomic<bool>* stop = nullptr);
+
+// The same, but a tool that could not be started is told apart from one
+// that ran and gave no size: its start failed with this errno value.
+std::expected<std::optional<std::uint64_t>, int> measure_directory_or_launch_error(
+    int dir_fd, const std::atomic<bool>* stop = nullptr);
+
+// Whether a failed start or open (an errno value) was for want of a resource
+// the process shares among its threads (descriptors, processes, memory), so
+// that it may succeed once other work of the process has given some back.
+bool is_resource_shortage(int error_number);
 
 // The same for a directory named by a path (a link at the path itself is
 // followed; nothing that is not a directory is opened).

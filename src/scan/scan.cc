@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <deque>
+#include <new>
 #include <span>
 #include <thread>
 #include <unordered_map>
@@ -12,6 +14,7 @@
 #include "rules/bucket_tables.h"
 #include "rules/directory_rules.h"
 #include "base/locations.h"
+#include "scan/descriptor_budget.h"
 #include "scan/measure.h"
 #include "scan/measure_pool.h"
 #include "base/path_text.h"
@@ -74,7 +77,15 @@ class Scan {
        unsigned threads)
       : home_(std::move(home)), limits_(limits), cancel_(std::move(cancel)), observer_(observer),
         started_(started) {
-    if (threads > 1) pool_.emplace(measure_workers(threads), cancel_.get());
+    if (threads <= 1) return;
+    // Under a low descriptor limit fewer workers (or none) measure, so that
+    // the walk always has what it needs.
+    const DescriptorPlan plan =
+        plan_descriptors(scan_descriptor_allowance(), measure_workers(threads), kAheadDescriptors);
+    if (plan.measure_workers == 0) return;
+    pool_.emplace(plan.measure_workers, plan.measure_queue, cancel_.get());
+    // Not one thread could be started: measured here, without reading ahead.
+    if (pool_->workers() == 0) pool_.reset();
   }
 
   void scan_location(std::string_view label, const std::string& location);
@@ -101,12 +112,16 @@ class Scan {
   void handle_entry(const WalkEntry& entry, Walker& walker, ScanRoot& root);
   void handle_directory(const WalkEntry& entry, Walker& walker, ScanRoot& root);
   void measure(const WalkEntry& entry, Walker& walker, ScanRoot& root);
+  std::expected<UniqueFd, WalkError> open_to_measure(Walker& walker, ScanRoot& root);
+  void measure_here(std::size_t id, int dir_fd, Walker& walker, ScanRoot& root);
+  void measure_handed_back(Walker& walker, ScanRoot& root);
+  bool make_room(int error_number, Walker& walker, ScanRoot& root);
   void handle_file(const WalkEntry& entry, Walker& walker, ScanRoot& root);
   void add_to_bucket(BucketTotals& bucket, std::uint64_t bytes, std::uint64_t files, std::uint64_t entry);
   BucketTotals* shared_file_bucket(const WalkEntry& entry);
   bool is_closed_bucket(const WalkEntry& entry) const;
-  void fold(const std::vector<MeasurePool::Result>& results, ScanRoot& root);
-  bool finish_measuring(ScanRoot& root);
+  void fold(std::vector<MeasurePool::Result> results, ScanRoot& root);
+  bool finish_measuring(Walker& walker, ScanRoot& root);
   void add_bytes(ScanRoot& root, std::uint64_t bytes);
   void maybe_report_progress(std::string_view path, bool final);
 
@@ -150,6 +165,9 @@ class Scan {
   std::vector<DirFrame> frames_;
 
   std::optional<MeasurePool> pool_;
+  // Folders the workers handed back for want of descriptors, processes or
+  // memory, to be measured on this thread.
+  std::deque<std::pair<std::size_t, UniqueFd>> handed_back_;
   std::vector<PendingMeasure> measures_;
   std::vector<std::size_t> measured_;  // skipped records to drop: their folders were measured
   std::size_t stopped_measures_ = 0;   // failed while a cancel was pending
@@ -166,7 +184,7 @@ void Scan::scan_location(std::string_view label, const std::string& location) {
   ScanRoot root{std::string(label), lossy_text(location), 0, 0, 0, false};
   parts_.clear();
   frames_.assign(1, DirFrame{});
-  WalkerOptions options{.max_depth = limits_.max_depth, .stat_ahead = pool_.has_value()};
+  WalkerOptions options{.max_depth = limits_.max_depth, .max_open = kWalkDescriptors, .stat_ahead = pool_.has_value()};
   if (pool_) {
     // Only folders the walk will enter are read ahead: never one the rules
     // leave out or measure whole.
@@ -178,7 +196,7 @@ void Scan::scan_location(std::string_view label, const std::string& location) {
     if (step == Step::Continue) continue;
     // A cancel that ended folders still being measured leaves the walk of
     // this location unfinished, as a cancel during the walk does.
-    if (!finish_measuring(root) && step == Step::NextLocation) {
+    if (!finish_measuring(walker, root) && step == Step::NextLocation) {
       report_.cancelled = true;
       report_.skipped.push_back({lossy_text(location), std::string(kCancelledReason)});
       step = Step::Stop;
@@ -209,7 +227,10 @@ Scan::Step Scan::handle(std::optional<WalkItem> item, Walker& walker, ScanRoot& 
   handle_entry(entry, walker, root);
   root.accessible = true;
   if (entries_ % kProgressStride == 0) {
-    if (pool_ && pool_->has_results()) fold(pool_->take_results(), root);
+    if (pool_ && pool_->has_results()) {
+      fold(pool_->take_results(), root);
+      measure_handed_back(walker, root);
+    }
     if (observer_ != nullptr) maybe_report_progress(entry.path, false);
   }
   return Step::Continue;
@@ -259,17 +280,74 @@ void Scan::measure(const WalkEntry& entry, Walker& walker, ScanRoot& root) {
   const std::size_t id = measures_.size();
   measures_.push_back(PendingMeasure{report_.skipped.size(), &bucket, entries_});
   report_.skipped.push_back({path_text, "could not measure skipped directory"});
-  auto dir = walker.open_last_directory();
+  auto dir = open_to_measure(walker, root);
   if (!dir) return;  // not a directory any more, or gone: not measured
   if (pool_) {
     pool_->submit(id, std::move(*dir));
   } else {
-    fold({MeasurePool::Result{id, measure_directory_at(dir->get(), cancel_.get())}}, root);
+    measure_here(id, dir->get(), walker, root);
   }
 }
 
-void Scan::fold(const std::vector<MeasurePool::Result>& results, ScanRoot& root) {
-  for (const auto& result : results) {
+std::expected<UniqueFd, WalkError> Scan::open_to_measure(Walker& walker, ScanRoot& root) {
+  for (;;) {
+    auto dir = walker.open_last_directory();
+    if (dir || !make_room(dir.error().error_number, walker, root)) return dir;
+  }
+}
+
+// Measures on this thread.  A tool that cannot start for want of
+// descriptors, processes or memory is tried again once the workers have
+// given some back, so the outcome is the one a scan on one thread gets.
+void Scan::measure_here(std::size_t id, int dir_fd, Walker& walker, ScanRoot& root) {
+  for (;;) {
+    const auto measured = measure_directory_or_launch_error(dir_fd, cancel_.get());
+    if (measured || !make_room(measured.error(), walker, root)) {
+      std::vector<MeasurePool::Result> result(1);
+      result[0].id = id;
+      result[0].bytes = measured.value_or(std::nullopt);
+      fold(std::move(result), root);
+      return;
+    }
+  }
+}
+
+void Scan::measure_handed_back(Walker& walker, ScanRoot& root) {
+  while (!handed_back_.empty()) {
+    auto [id, dir] = std::move(handed_back_.front());
+    handed_back_.pop_front();
+    measure_here(id, dir.get(), walker, root);
+  }
+}
+
+// After `error_number` (an errno value): true when the scan has given back
+// what may be short and the failed step is worth another try.  First the
+// workers finish a tool; once they are idle the scan goes on alone, as on
+// one thread: no workers, no reading ahead.  False when nothing is left to
+// give back, or the failure was not a shortage.
+bool Scan::make_room(int error_number, Walker& walker, ScanRoot& root) {
+  if (!is_resource_shortage(error_number)) return false;
+  if (pool_ && pool_->busy()) {
+    fold(pool_->wait_any(), root);
+    return true;
+  }
+  if (pool_) {
+    fold(pool_->wait_all(), root);
+    pool_.reset();
+    walker.stop_reading_ahead();
+    return true;
+  }
+  return false;
+}
+
+// Folders handed back wait in handed_back_ for measure_handed_back, so that
+// measuring one never runs inside the folding of another.
+void Scan::fold(std::vector<MeasurePool::Result> results, ScanRoot& root) {
+  for (auto& result : results) {
+    if (result.handed_back) {
+      handed_back_.emplace_back(result.id, std::move(result.handed_back));
+      continue;
+    }
     if (!result.bytes) {
       if (cancel_->load(std::memory_order_relaxed)) ++stopped_measures_;
       continue;
@@ -283,8 +361,12 @@ void Scan::fold(const std::vector<MeasurePool::Result>& results, ScanRoot& root)
 
 // Waits for the folders still being measured.  False when a cancel ended
 // some of them.
-bool Scan::finish_measuring(ScanRoot& root) {
-  if (pool_) fold(pool_->wait_all(), root);
+bool Scan::finish_measuring(Walker& walker, ScanRoot& root) {
+  for (;;) {
+    if (pool_) fold(pool_->wait_all(), root);
+    if (handed_back_.empty()) break;
+    measure_handed_back(walker, root);
+  }
   std::ranges::sort(measured_);
   std::size_t next = 0;
   std::size_t kept = 0;
@@ -436,6 +518,16 @@ u128 epoch_ms_now() {
   return ms < 0 ? 0 : static_cast<u128>(ms);
 }
 
+ScanReport scan_home(const std::string& home, const ScanOptions& options, const CancelFlag& cancel,
+                     ScanObserver* observer, Clock::time_point started, unsigned threads) {
+  Scan scan(home, effective_limits(options), cancel, observer, started, threads);
+  const u128 scanned_at = epoch_ms_now();
+  scan.scan_location(kHomeLocationLabel, home);
+  ScanReport report = scan.finish();
+  report.scanned_at_epoch_ms = scanned_at;
+  return report;
+}
+
 }  // namespace
 
 std::expected<ScanReport, std::string> build_scan_report(const ScanOptions& options, CancelFlag cancel,
@@ -444,12 +536,17 @@ std::expected<ScanReport, std::string> build_scan_report(const ScanOptions& opti
   const auto home = find_home();
   if (!home) return std::unexpected("could not find home directory");
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  Scan scan(*home, effective_limits(options), std::move(cancel), observer, started, threads);
-  const u128 scanned_at = epoch_ms_now();
-  scan.scan_location(kHomeLocationLabel, *home);
-  ScanReport report = scan.finish();
-  report.scanned_at_epoch_ms = scanned_at;
-  return report;
+  threads = std::min(threads, kMaxScanThreads);
+  if (threads > 1) {
+    try {
+      return scan_home(*home, options, cancel, observer, started, threads);
+    } catch (const std::bad_alloc&) {
+      // The threads' stacks and buffers took memory the walk needed; their
+      // work is undone with them.  Once more on this thread alone, which
+      // needs the least.
+    }
+  }
+  return scan_home(*home, options, cancel, observer, started, 1);
 }
 
 }  // namespace vardlune_lite

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 
 #include "base/unique_fd.h"
 
@@ -137,11 +138,13 @@ void DirBatch::run() {
     here_fd = UniqueFd(own >= 0 ? own : -1);
     holder_.reset();
   }
+  // However the worker leaves, an exception included, the walk may go on.
+  struct Leaving {
+    std::atomic<bool>& running;
+    ~Leaving() { running.store(false); }
+  } leaving{running_};
   struct stat st {};
-  if (!here_fd || ::fstat(here_fd.get(), &st) != 0) {
-    running_.store(false);
-    return;
-  }
+  if (!here_fd || ::fstat(here_fd.get(), &st) != 0) return;
   const auto here = [&] { return here_reader ? here_reader->fd() : here_fd.get(); };
   std::vector<Frame> frames;
   frames.push_back(Frame{nullptr, names_.size(), st.st_dev, st.st_ino});
@@ -177,10 +180,15 @@ void DirBatch::run() {
     Slot& slot = batch.slots_[index];
     ReadAheadListing listing;
     std::unique_ptr<DirReader> reader;
-    const int outcome = batch.read(index, here(), listing, reader);
+    int outcome = 1;
+    try {
+      outcome = batch.read(index, here(), listing, reader);
+    } catch (const std::exception&) {
+      outcome = -1;  // out of memory: the walk reads this one and the rest
+    }
     if (outcome != 0) {
       slot.state.store(kFree, std::memory_order_release);  // the walk reads it
-      if (outcome < 0) break;                              // out of descriptors
+      if (outcome < 0) break;                              // out of descriptors or memory
       continue;                                            // too large: the others may not be
     }
     std::shared_ptr<DirBatch> children = listing.children;
@@ -212,7 +220,6 @@ void DirBatch::run() {
       here_reader = std::move(reader);
     }
   }
-  running_.store(false);
 }
 
 namespace {
@@ -336,20 +343,24 @@ int DirBatch::read(std::size_t index, int dir_fd, ReadAheadListing& out, std::un
 
 StatAhead::StatAhead(std::shared_ptr<AheadPlan> plan) : plan_(std::move(plan)), thread_([this] { run(); }) {}
 
-StatAhead::~StatAhead() {
+StatAhead::~StatAhead() { stop(); }
+
+void StatAhead::stop() {
   if (plan_) plan_->stopping.store(true);
   {
     const std::lock_guard lock(mutex_);
     closing_ = true;
+    pending_.clear();
   }
   wake_.notify_one();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void StatAhead::submit(const std::shared_ptr<AheadJob>& batch) {
   bool wake = false;
   {
     const std::lock_guard lock(mutex_);
+    if (closing_) return;  // stopped: the walk reads every batch itself
     pending_.push_back(batch);
     if (pending_.size() > kWindow) pending_.pop_front();
     pending_count_.store(pending_.size(), std::memory_order_relaxed);
@@ -376,7 +387,11 @@ void StatAhead::run() {
       pending_.pop_back();
       pending_count_.store(pending_.size(), std::memory_order_relaxed);
     }
-    if (batch) batch->run();
+    // A batch that fails (no memory) leaves what it did not read to the walk.
+    try {
+      if (batch) batch->run();
+    } catch (const std::exception&) {
+    }
   }
 }
 

@@ -204,6 +204,10 @@ class StatAhead {
   // batch the walk lets go of (with its directory descriptor) is gone at once.
   void submit(const std::shared_ptr<AheadJob>& batch);
 
+  // Ends the worker and waits for it; batches submitted later are left to
+  // the walk.
+  void stop();
+
  private:
   void run();
 

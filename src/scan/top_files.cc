@@ -40,8 +40,4 @@ std::string bucket_label(std::string_view bucket_path) {
   return std::string(last);
 }
 
-void rank_items(std::vector<DiskItem>& items) {
-  std::ranges::stable_sort(items, std::greater<>{}, &DiskItem::bytes);
-}
-
 }  // namespace vardlune_lite

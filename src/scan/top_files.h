@@ -41,7 +41,4 @@ std::string file_label(std::string_view name);
 // The label of a bucket: its last component when valid UTF-8, else the path.
 std::string bucket_label(std::string_view bucket_path);
 
-// Largest first; a stable sort, so equal sizes keep their incoming order.
-void rank_items(std::vector<DiskItem>& items);
-
 }  // namespace vardlune_lite

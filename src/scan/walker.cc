@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -91,11 +92,15 @@ struct Walker::Impl {
     options.max_open = std::max<std::size_t>(options.max_open, 2);
     levels.reserve(32);
     if (options.stat_ahead) {
-      plan = std::make_shared<AheadPlan>();
-      plan->wanted = options.read_ahead;  // a copy of its own, for the worker's thread
-      plan->max_depth = options.max_depth;
-      plan->reader = options.reader;
-      ahead = std::make_unique<StatAhead>(plan);
+      try {
+        plan = std::make_shared<AheadPlan>();
+        plan->wanted = options.read_ahead;  // a copy of its own, for the worker's thread
+        plan->max_depth = options.max_depth;
+        plan->reader = options.reader;
+        ahead = std::make_unique<StatAhead>(plan);
+      } catch (const std::exception&) {
+        plan.reset();  // no thread (or memory) for it: the walk reads everything itself
+      }
     }
   }
   ~Impl() {
@@ -495,6 +500,10 @@ Walker::~Walker() = default;
 std::optional<WalkItem> Walker::next() { return impl_->next(); }
 
 void Walker::skip_contents() { impl_->descend_pending = false; }
+
+void Walker::stop_reading_ahead() {
+  if (impl_->ahead) impl_->ahead->stop();
+}
 
 std::expected<UniqueFd, WalkError> Walker::open_last_directory() {
   Impl& w = *impl_;

@@ -20,7 +20,8 @@
 //  - failures are items, not exceptions: listing failures name the directory,
 //    metadata failures name the file.
 // Not thread-safe; one walker belongs to one scan (with stat_ahead it runs
-// one helper thread of its own, invisible to the caller).
+// one helper thread of its own, invisible to the caller; when that thread
+// cannot be started, the walk reads everything itself).
 #pragma once
 
 #include <sys/stat.h>
@@ -96,6 +97,10 @@ class Walker {
   // follows a link like the walk does.  A failure names that entry; with no
   // entry reported last it is EINVAL naming nothing.
   std::expected<struct stat, WalkError> stat_last();
+
+  // Ends the stat_ahead worker for the rest of the walk (waiting for it):
+  // everything is then read on the walking thread.  Same results.
+  void stop_reading_ahead();
 
   // The directory reported last, opened relative to its open parent without
   // following a link (never a non-directory), for work that must act on

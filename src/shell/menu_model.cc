@@ -53,6 +53,4 @@ std::vector<MenuModel> standard_menu_bar(std::string_view product_name) {
   return bar;
 }
 
-bool acts_on_window(MenuAction action) { return action != About && action != Hide && action != Quit; }
-
 }  // namespace vardlune_lite

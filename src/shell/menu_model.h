@@ -43,7 +43,5 @@ struct MenuModel {
 // Window and Help, in that order, with `product_name` in the labels.
 std::vector<MenuModel> standard_menu_bar(std::string_view product_name);
 
-// Whether an action works on the focused window rather than the application.
-bool acts_on_window(MenuAction action);
 
 }  // namespace vardlune_lite

@@ -17,10 +17,15 @@ bool on_granted_site(const Policy& policy, std::string_view window_label, std::s
   });
 }
 
+bool is_web_scheme(std::string_view url) {
+  const auto parsed = parse_page_url(url);
+  return parsed && parsed->has_authority && (parsed->scheme == "https" || parsed->scheme == "http");
+}
+
+// An address the browser may be handed: no user name or password in it.
 bool is_web_address(std::string_view url) {
   const auto parsed = parse_page_url(url);
-  return parsed && parsed->has_authority && !parsed->has_userinfo &&
-         (parsed->scheme == "https" || parsed->scheme == "http");
+  return is_web_scheme(url) && !parsed->has_userinfo;
 }
 
 bool is_local_file(std::string_view url) {
@@ -32,12 +37,11 @@ bool is_local_file(std::string_view url) {
 }  // namespace
 
 NavigationVerdict judge_navigation_request(const Policy& policy, std::string_view window_label,
-                                           std::string_view url, bool user_gesture) {
+                                           std::string_view url, bool user_gesture, bool other_sites_shown) {
   if (is_local_file(url)) return NavigationVerdict::Refuse;
-  if (user_gesture && is_web_address(url) && !on_granted_site(policy, window_label, url)) {
-    return NavigationVerdict::OpenInBrowser;
-  }
-  return NavigationVerdict::Proceed;
+  if (!is_web_scheme(url) || on_granted_site(policy, window_label, url)) return NavigationVerdict::Proceed;
+  if (user_gesture && is_web_address(url)) return NavigationVerdict::OpenInBrowser;
+  return other_sites_shown ? NavigationVerdict::Proceed : NavigationVerdict::Refuse;
 }
 
 NavigationVerdict judge_main_frame_response(const Policy& policy, std::string_view window_label,

@@ -18,11 +18,15 @@ enum class NavigationVerdict {
 };
 
 // Before the request of a navigation in any frame of window `window_label`.
-// Local files are refused everywhere; a navigation the user started towards
-// another site (http or https) opens in the browser; everything else
-// proceeds, since frames may show other sites.
+// Local files are refused everywhere.  A web address (http or https) of
+// another site opens in the browser when the user started the navigation
+// and is refused before its request leaves when a script did: WebKitGTK
+// does not say at this point whether the navigation is the main frame's,
+// so frames of other sites load only with `other_sites_shown` (a test
+// build's setting).  Everything else proceeds.
 NavigationVerdict judge_navigation_request(const Policy& policy, std::string_view window_label,
-                                           std::string_view url, bool user_gesture);
+                                           std::string_view url, bool user_gesture,
+                                           bool other_sites_shown = false);
 
 // When the main frame's response for `url` arrives (redirects resolved):
 // only pages that the policy grants commands to may become the window's page.

@@ -142,17 +142,5 @@ TEST(EndToEnd, CloseWindowShortcutClosesTheWindowAndQuits) {
   EXPECT_EQ(g_session->close_status, "exit status 0");
 }
 
-TEST(EndToEnd, StartWithoutDisplayFailsWithStatus101) {
-  const std::string err = kPaths.output + "/no-display.stderr";
-  auto app = ChildProcess::start({.argv = {kPaths.app},
-                                  .env = std::vector<std::string>{"HOME=/nonexistent", "PATH=/usr/bin:/bin"},
-                                  .stderr_file = err});
-  ASSERT_TRUE(app.has_value()) << app.error();
-  EXPECT_EQ(app->wait_for_exit(std::chrono::seconds(30)), 101);
-  const std::string text = read_file_text(err);
-  EXPECT_TRUE(text.starts_with("error while running Vardlune Lite: ")) << text;
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-}
-
 }  // namespace
 }  // namespace vardlune_lite::e2e

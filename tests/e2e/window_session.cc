@@ -9,33 +9,10 @@
 #include "e2e_session.h"
 #include "test_site.h"
 #include "x_input.h"
+#include "x_window.h"
 
 namespace vardlune_lite::e2e {
-namespace {
-
 using nlohmann::json;
-
-// The shown top-level window whose name is `title`, searched below `root`
-// (GTK's hidden leader window carries the same name).
-Window find_named(Display* d, Window root, const char* title) {
-  Window parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-    if (XFetchName(d, children[i], &name) && name) {
-      if (std::string(name) == title) found = children[i];
-      XFree(name);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-}  // namespace
 
 WindowSession::~WindowSession() {
   if (app_) app_->stop();
@@ -89,11 +66,8 @@ bool WindowSession::reported(const std::string& stage) {
 }
 
 unsigned long WindowSession::window_id() const {
-  Display* d = XOpenDisplay(display_.c_str());
-  if (!d) return 0;
-  const Window found = find_named(d, DefaultRootWindow(d), "Vardlune Lite");
-  XCloseDisplay(d);
-  return found;
+  const auto found = find_window(display_, "Vardlune Lite");
+  return found ? found->id : 0;
 }
 
 std::expected<void, std::string> WindowSession::click(int x, int y) const {
@@ -109,15 +83,13 @@ std::expected<void, std::string> WindowSession::click(int x, int y) const {
 }
 
 std::expected<void, std::string> WindowSession::resize(int width, int height) const {
+  const unsigned long window = window_id();
+  if (!window) return std::unexpected("no window named Vardlune Lite");
   Display* d = XOpenDisplay(display_.c_str());
   if (!d) return std::unexpected("cannot open display " + display_);
-  const Window window = find_named(d, DefaultRootWindow(d), "Vardlune Lite");
-  if (window) {
-    XResizeWindow(d, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XSync(d, False);
-  }
+  XResizeWindow(d, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(d, False);
   XCloseDisplay(d);
-  if (!window) return std::unexpected("no window named Vardlune Lite");
   return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "config/identity.h"
 #include "support/temp_tree.h"
 #include "test_site.h"
+#include "window_pages.h"
 #include "window_session.h"
 
 namespace vardlune_lite::e2e {
@@ -27,38 +29,8 @@ using vardlune_lite::testing::TempTree;
 // VARDLUNE_E2E_APP_UNDER_TEST runs the same checks against another build.
 const std::string kApp = std::getenv("VARDLUNE_E2E_APP_UNDER_TEST") ? std::getenv("VARDLUNE_E2E_APP_UNDER_TEST")
                                                                      : VARDLUNE_E2E_APP;
-const std::string kPages = VARDLUNE_E2E_PAGES;
-const std::string kOutput = std::string(VARDLUNE_E2E_OUTPUT) + "/window";
+const std::string kOutput = window_output();
 constexpr auto kStartup = 90s;
-
-HttpResponse page(std::string body) { return {200, "text/html; charset=utf-8", std::move(body)}; }
-HttpResponse script(std::string body) { return {200, "text/javascript; charset=utf-8", std::move(body)}; }
-
-// A page that runs `source` after the shared check helpers.
-std::string page_with(const std::string& title, const std::string& source) {
-  return fmt::format(R"(<!doctype html><html><head><meta charset="utf-8"><title>{}</title>
-<style>body {{ margin: 0 }} #out {{ position: fixed; inset: 0; background: #ddd; font-size: 40px }}</style>
-</head><body><ul id="checks"></ul><script src="/e2e/common.js"></script><script>{}</script></body></html>)",
-                     title, source);
-}
-
-// The common parts of every run: a home, the stand-in browser opener, and the
-// shared check helpers at /e2e/.
-std::string prepare_root(const TempTree& root) {
-  for (const char* dir : {"home/.local/share", "home/.cache", "home/.config", "bin", "runtime"}) root.dir(dir);
-  ::chmod(root.path("runtime").c_str(), 0700);
-  const std::string log = root.path("xdg-open-args.txt");
-  root.write("bin/xdg-open", fmt::format("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{}'\n", log));
-  ::chmod(root.path("bin/xdg-open").c_str(), 0755);
-  std::filesystem::create_directories(kOutput);
-  return log;
-}
-
-std::optional<HttpResponse> shared_files(const HttpRequest& request) {
-  if (request.path.starts_with("/e2e/")) return serve_static(kPages, request.path.substr(5));
-  if (request.path == "/e2e-config.json") return HttpResponse{200, "application/json", R"({"host":")" + vendor_host() + "\"}"};
-  return std::nullopt;
-}
 
 // ---------------------------------------------------------------------------
 // One run for the relay, the navigation guard and resizing.
@@ -98,7 +70,17 @@ E2E.run('clicked', async (cfg) => {
   link.id = 'out';
   link.href = 'https://evil.example/clicked';
   link.textContent = 'another site';
-  const clicked = new Promise((resolve) => link.addEventListener('click', () => resolve(true)));
+  // The page answers the user's one click with a burst of its own: clicks
+  // on another link and a script navigation, all within the gesture's reach.
+  const burst = document.createElement('a');
+  burst.href = 'https://evil.example/burst';
+  const clicked = new Promise((resolve) => link.addEventListener('click', () => {
+    setTimeout(() => {
+      for (let i = 0; i < 200; i++) burst.click();
+      location.href = 'https://evil.example/escaped.html';
+    }, 300);
+    resolve(true);
+  }));
   document.body.appendChild(link);
   await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   await E2E.snapshot('link-ready');
@@ -124,6 +106,7 @@ constexpr const char* kEscapedScript = R"JS(E2E.run('escaped', async () => {}, n
 class WindowGuard : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    escaped_requests_ = 0;
     root_ = std::make_unique<TempTree>();
     open_log_ = prepare_root(*root_);
     session_ = std::make_unique<WindowSession>();
@@ -131,7 +114,10 @@ class WindowGuard : public ::testing::Test {
                                if (auto shared = shared_files(r)) return *shared;
                                if (r.path == kScannerPagePath) return page(page_with("guard", kGuardScript));
                                if (r.path == "/same-site.html") return page(page_with("same site", kSameSiteScript));
-                               if (r.path == "/escaped.html") return page(page_with("escaped", kEscapedScript));
+                               if (r.path == "/escaped.html") {
+                                 ++escaped_requests_;
+                                 return page(page_with("escaped", kEscapedScript));
+                               }
                                return {404, "text/plain", "not found"};
                              }});
   }
@@ -152,6 +138,7 @@ class WindowGuard : public ::testing::Test {
   static inline std::unique_ptr<WindowSession> session_;
   static inline std::expected<void, std::string> setup_;
   static inline std::string open_log_;
+  static inline std::atomic<int> escaped_requests_{0};
 };
 
 TEST_F(WindowGuard, RelayAnswersACallTooDeepToPassOn) { expect_passed("relay", kStartup); }
@@ -159,6 +146,7 @@ TEST_F(WindowGuard, RelayAnswersACallTooDeepToPassOn) { expect_passed("relay", k
 TEST_F(WindowGuard, ScriptCannotTakeTheWindowToAnotherSite) {
   expect_passed("script-navigation");
   EXPECT_FALSE(session_->reported("escaped"));
+  EXPECT_EQ(escaped_requests_.load(), 0) << "the refused navigation's request left the window";
 }
 
 TEST_F(WindowGuard, ClickedLinkToAnotherSiteOpensInTheBrowser) {
@@ -166,8 +154,10 @@ TEST_F(WindowGuard, ClickedLinkToAnotherSiteOpensInTheBrowser) {
   // The window is centred on the 1600 x 1200 screen and the link fills its page.
   ASSERT_TRUE(session_->click(800, 600).has_value());
   expect_passed("clicked");
+  // One click, one browser: the page's burst that followed it opened none.
   EXPECT_EQ(read_file_text(open_log_), "https://evil.example/clicked\n");
   EXPECT_FALSE(session_->reported("escaped"));
+  EXPECT_EQ(escaped_requests_.load(), 0);
 }
 
 TEST_F(WindowGuard, ScriptMayGoToAnotherPageOfTheGrantedSite) { expect_passed("same-site"); }
@@ -192,31 +182,6 @@ TEST_F(WindowGuard, ResizingBelowTheMinimumPrintsNothing) {
 // Two runs on one home: a service worker registered in the first must not
 // answer the scanner page in the second.
 
-constexpr const char* kWorker = R"JS(
-self.addEventListener('install', (e) => e.waitUntil(self.skipWaiting()));
-self.addEventListener('activate', (e) => e.waitUntil(self.clients.claim()));
-self.addEventListener('fetch', (e) => {
-  if (new URL(e.request.url).pathname !== '/free-mac-storage-scanner') return;
-  e.respondWith(new Response('<!doctype html><script src="/e2e/common.js"></script>' +
-    '<script>E2E.run("from-worker", async () => {}, null);</script>', { headers: { 'Content-Type': 'text/html' } }));
-});
-)JS";
-
-constexpr const char* kRegisterWorker = R"JS(
-'use strict';
-E2E.run('registered', async () => {
-  await navigator.serviceWorker.register('/worker.js', { scope: '/' });
-  const ready = await navigator.serviceWorker.ready;
-  E2E.check('a service worker is active', !!ready.active);
-  const cache = await caches.open('worker-cache');
-  await cache.put('/cached', new Response('kept by the worker'));
-  E2E.check('its cache holds an entry', (await caches.keys()).includes('worker-cache'));
-  localStorage.setItem('kept', 'yes');
-  // Local storage reaches the disk a moment after the write.
-  await E2E.sleep(3000);
-}, null);
-)JS";
-
 constexpr const char* kAfterRestart = R"JS(
 'use strict';
 E2E.run('from-network', async () => {
@@ -234,12 +199,10 @@ TEST(WindowServiceWorkers, StoredWorkerDoesNotAnswerTheScannerPageAfterARestart)
     SCOPED_TRACE(second ? "second run" : "first run");
     WindowSession session;
     auto started = session.start({kApp, root.root(), kOutput, [second](const HttpRequest& r) -> HttpResponse {
-                                    if (auto shared = shared_files(r)) return *shared;
-                                    if (r.path == "/worker.js") return script(kWorker);
-                                    if (r.path == kScannerPagePath) {
-                                      return page(page_with("worker", second ? kAfterRestart : kRegisterWorker));
+                                    if (second && r.path == kScannerPagePath) {
+                                      return page(page_with("worker", kAfterRestart));
                                     }
-                                    return {404, "text/plain", "not found"};
+                                    return serve_worker_registration(r);
                                   }});
     ASSERT_TRUE(started.has_value()) << started.error();
     const std::string stage = second ? "from-network" : "registered";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 
 namespace vardlune_lite::e2e {
@@ -12,6 +13,21 @@ struct WindowSize {
   int width;
   int height;
 };
+
+// A shown top-level window: its X id and its size.
+struct FoundWindow {
+  unsigned long id;
+  int width;
+  int height;
+};
+
+// The shown top-level window whose name is `title` (GTK's hidden leader
+// window carries the same name); nullopt when there is none.
+std::optional<FoundWindow> find_window(const std::string& display, const std::string& title);
+
+// Asks window `id` to close the way a window manager does when the user
+// clicks its close button (WM_DELETE_WINDOW).
+std::expected<void, std::string> ask_window_to_close(const std::string& display, unsigned long id);
 
 // Resizes the largest mapped top-level window so that its content (below the
 // in-window menu bar, whose height is what the window has beyond

@@ -53,3 +53,72 @@ test('the page on a large scan', async () => {
   console.log(`the same during a new scan: median ${busy.median.toFixed(1)} ms, worst ${busy.worst.toFixed(1)} ms`);
   await page.close();
 });
+
+// A rescan while a report with many unreadable paths is shown, and the drawing
+// of a report with very many: long tasks (> 50 ms) are what a person feels as a
+// stuck page.
+const errorsOf = (count: number) => Array.from({ length: count }, (_, i) => {
+  const path = `${HOME}/Library/Containers/app-${i % 997}/Data/item-${i}`;
+  return { path, reason: `IO error for operation on ${path}: ${i % 5 ? 'Permission denied (os error 13)' : 'Operation not permitted (os error 1)'}` };
+});
+const progress = Array.from({ length: 100 }, (_, i) => ({
+  entries: (i + 1) * 2000, bytes: (i + 1) * 4e8, files: (i + 1) * 1800, currentDir: `${HOME}/code/p${i}/src/deep/folder`, elapsedMs: (i + 1) * 100, final: false,
+}));
+
+async function watchLongTasks(page: import('playwright-core').Page): Promise<void> {
+  await page.evaluate(() => {
+    const w = window as unknown as { __LONG__: { start: number; duration: number }[] };
+    w.__LONG__ = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) w.__LONG__.push({ start: e.startTime, duration: e.duration });
+    }).observe({ type: 'longtask', buffered: false });
+  });
+}
+
+test('a rescan over a report with 5,000 errors: long tasks while progress streams (100 events at 10 a second)', async () => {
+  const big = { ...report, errors: errorsOf(5000) };
+  const page = await openPage(context, script({ report: big, progress, progressIntervalMs: 100, holdScan: true, holdFromScan: 2 }));
+  await page.getByRole('button', { name: 'Scan home folder' }).click();
+  await page.getByTestId('scan-status').filter({ hasText: 'Scan complete' }).waitFor({ timeout: 60_000 });
+  await watchLongTasks(page);
+  const from = await page.evaluate(() => performance.now());
+  await page.locator('#scan-button').click();
+  await page.getByTestId('current-dir').filter({ hasText: '~/code/p99/' }).waitFor({ timeout: 60_000 });
+  const result = await page.evaluate((start) => {
+    const long = (window as unknown as { __LONG__: { start: number; duration: number }[] }).__LONG__;
+    // The click itself draws the page once, marking the old results as previous; the stream starts after it.
+    const during = long.filter((t) => t.start > start + 300);
+    return { count: during.length, total: during.reduce((s, t) => s + t.duration, 0), worst: Math.max(0, ...long.map((t) => t.duration)), all: long.length,
+      span: performance.now() - start };
+  }, from);
+  console.log(`5,000 errors, rescan: ${result.count} long tasks during progress (${result.total.toFixed(0)} ms of ${(result.span / 1000).toFixed(1)} s); ` +
+    `${result.all} in all with the click, worst ${result.worst.toFixed(0)} ms`);
+  await page.close();
+});
+
+test('drawing a report with 50,000 errors when the scan answers', async () => {
+  for (const round of [1, 2, 3]) {
+    const big = { ...report, errors: errorsOf(50_000) };
+    const page = await openPage(context, script({ report: big, progress: progress.slice(0, 10), progressIntervalMs: 100 }));
+    await watchLongTasks(page);
+    await page.evaluate(() => {
+      const w = window as unknown as { __DRAWN_AT__?: number };
+      new MutationObserver(() => {
+        if (w.__DRAWN_AT__ === undefined && document.querySelector('[data-testid="scan-status"]')?.textContent?.startsWith('Scan complete')) {
+          w.__DRAWN_AT__ = performance.now();
+        }
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await page.getByRole('button', { name: 'Scan home folder' }).click();
+    await page.getByTestId('scan-status').filter({ hasText: 'Scan complete' }).waitFor({ timeout: 60_000 });
+    await page.waitForTimeout(300);
+    const r = await page.evaluate(() => {
+      const w = window as unknown as { __DRAWN_AT__: number; __STANDIN_ANSWERED_AT__: number; __LONG__: { start: number; duration: number }[] };
+      const after = w.__LONG__.filter((t) => t.start + t.duration >= w.__STANDIN_ANSWERED_AT__);
+      return { drawn: w.__DRAWN_AT__ - w.__STANDIN_ANSWERED_AT__, worst: Math.max(0, ...after.map((t) => t.duration)) };
+    });
+    console.log(`50,000 errors, round ${round}: results drawn ${r.drawn.toFixed(0)} ms after the answer (the wait for a frame included); ` +
+      `longest task since the answer ${r.worst.toFixed(0)} ms`);
+    await page.close();
+  }
+});

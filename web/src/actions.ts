@@ -8,6 +8,8 @@ import type { BucketKind } from './buckets';
  */
 export interface Actions {
   startScan(): void;
+  /** The scan button: starts a scan, or cancels the one running, whichever fits the state at the moment of the click. */
+  scanOrCancel(): void;
   /** Scans again with a deeper folder limit than the last scan used. */
   scanDeeper(): void;
   cancelScan(): void;
@@ -22,6 +24,9 @@ export interface Actions {
   filterKind(kind: BucketKind | null): void;
   /** Zooms the map into a listed folder; null returns to the whole home. */
   zoom(path: string | null): void;
+  /** A problem group was opened or closed; an open group shows its first rows. */
+  toggleProblems(key: string, open: boolean): void;
+  showAllProblems(key: string): void;
   reviewSelection(): void;
   confirmMove(): void;
   closeDialog(): void;

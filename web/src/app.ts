@@ -7,14 +7,25 @@ import { lastComponent } from './paths';
 import { KINDS, type BucketKind } from './buckets';
 import { nextSort, type SortKey } from './sorting';
 import { formatBytes, formatCountOf } from './format';
-import { scanStop } from './problems';
+import { groupInSteps, knownGroups, scanStop } from './problems';
 import { pageView } from './view/page';
-import type { ScanOptions } from './types';
+import type { ScanOptions, ScanReport } from './types';
 import type { Actions } from './actions';
 
-import { DEFAULT_MAX_DEPTH } from './config';
-import { loadHistory, recordScan, saveHistory } from './history';
+import { DEFAULT_MAX_DEPTH, PATH_UNAVAILABLE_PREFIX } from './config';
+import { loadHistory, recordMoves, recordScan, saveHistory } from './history';
 import { canZoom } from './treemap';
+import { isSelected } from './selection';
+import { isWithin } from './paths';
+import { progressView } from './view/scan_panel';
+import { PROBLEM_ROWS } from './view/problems_view';
+
+/** How long the page waits for an animation frame before it draws from a timer. */
+const FRAME_FALLBACK_MS = 100;
+/** How often a cancel request is repeated while the scan has not answered. */
+const CANCEL_REPEAT_MS = 400;
+/** Below this window height the map, not the totals, starts the view after a scan. */
+const LOW_WINDOW = 700;
 
 /**
  * Owns the page state and talks to the application. Runs entirely on the page's
@@ -23,13 +34,17 @@ import { canZoom } from './treemap';
 export class App implements Actions {
   private state: AppState = initialState();
   private client: VardluneClient | null = null;
-  private renderQueued = false;
   private ticker: ReturnType<typeof setInterval> | null = null;
   private resizeObserver: ResizeObserver | null = null;
   private observed: Element | null = null;
   private returnFocusTo: HTMLElement | null = null;
   private dialogOpenedAt = 0;
   private holdInspected = false;
+  private frame: number | null = null;
+  private frameTimer: ReturnType<typeof setTimeout> | null = null;
+  private wholePage = false;
+  private cancelRepeat: ReturnType<typeof setInterval> | null = null;
+  private drawn: AppState = this.state;
 
   constructor(private readonly root: HTMLElement) {}
 
@@ -51,26 +66,64 @@ export class App implements Actions {
     }
   }
 
+  /** Changes the state and draws the whole page on the next frame. */
   private update(patch: Partial<AppState>): void {
     this.state = { ...this.state, ...patch };
-    if (this.renderQueued) return;
-    this.renderQueued = true;
-    requestAnimationFrame(() => {
-      this.renderQueued = false;
-      render(pageView(this.state, this), this.root);
-      this.afterRender();
-    });
+    this.wholePage = true;
+    this.schedule();
   }
 
-  private afterRender(): void {
+  /** Changes only what the progress strip shows; the rest of the page is not drawn again. */
+  private updateProgress(patch: Partial<AppState>): void {
+    this.state = { ...this.state, ...patch };
+    this.schedule();
+  }
+
+  private schedule(): void {
+    if (this.frame !== null) return;
+    // A window that is hidden or busy may hold back animation frames; a timer draws then.
+    const run = () => {
+      if (this.frame !== null) cancelAnimationFrame(this.frame);
+      if (this.frameTimer !== null) clearTimeout(this.frameTimer);
+      this.frame = null;
+      this.frameTimer = null;
+      this.draw();
+    };
+    this.frame = requestAnimationFrame(run);
+    this.frameTimer = setTimeout(run, FRAME_FALLBACK_MS);
+  }
+
+  private draw(): void {
+    if (this.wholePage) {
+      this.wholePage = false;
+      const before = this.drawn;
+      render(pageView(this.state, this), this.root);
+      this.drawn = this.state;
+      this.afterRender(before);
+    }
+    const strip = this.root.querySelector<HTMLElement>('#progress-strip');
+    if (strip) render(progressView(this.state), strip);
+  }
+
+  private afterRender(before: AppState): void {
     const box = this.root.querySelector('#treemap-box');
     if (box && box !== this.observed && typeof ResizeObserver !== 'undefined') {
       this.resizeObserver?.disconnect();
       this.resizeObserver = new ResizeObserver(() => this.measureTreemap());
       this.resizeObserver.observe(box);
       this.observed = box;
+      this.measureTreemap();
+    } else if (box && typeof ResizeObserver === 'undefined') {
+      this.measureTreemap();
     }
-    if (box) this.measureTreemap();
+    // A tooltip that was up names a tile of the map as it was; it goes with every change of view.
+    if (before.zoom !== this.state.zoom || before.kindFilter !== this.state.kindFilter || before.report !== this.state.report) {
+      const tip = this.root.querySelector<HTMLElement>('.map-tooltip');
+      if (tip) {
+        tip.hidden = true;
+        delete tip.dataset.for;
+      }
+    }
   }
 
   private measureTreemap(): void {
@@ -84,6 +137,13 @@ export class App implements Actions {
 
   // ---- scanning -------------------------------------------------------------
 
+  /** The scan button: what it does is decided now, from the state as it is, not as it was last drawn. */
+  scanOrCancel(): void {
+    const phase = this.state.scan.phase;
+    if (phase === 'running') this.cancelScan();
+    else if (phase !== 'cancelling') this.startScan();
+  }
+
   startScan(): void {
     const client = this.client;
     const phase = this.state.scan.phase;
@@ -94,9 +154,10 @@ export class App implements Actions {
       this.update({ options: { ...this.state.options, error: 'Limits are whole numbers; leave a field empty for the default.' } });
       return;
     }
-    const options: ScanOptions | undefined =
-      maxEntries === null && maxDepth === null ? undefined : { maxEntries, maxDepth };
-    void this.runScan(client, options, maxDepth ?? DEFAULT_MAX_DEPTH);
+    const options: ScanOptions =
+      maxEntries === null && maxDepth === null ? { sizeTree: true } : { maxEntries, maxDepth, sizeTree: true };
+    // The application raises a limit of 0 to 1, so the page says what was used.
+    void this.runScan(client, options, Math.max(1, maxDepth ?? DEFAULT_MAX_DEPTH));
   }
 
   scanDeeper(): void {
@@ -114,13 +175,13 @@ export class App implements Actions {
       scan: { phase: 'running', progress: null, startedAt: now, now, error: null },
       announcement: 'Scanning your home folder.',
     });
-    this.ticker = setInterval(() => this.update({ scan: { ...this.state.scan, now: Date.now() } }), 500);
+    this.ticker = setInterval(() => this.updateProgress({ scan: { ...this.state.scan, now: Date.now() } }), 500);
     let unlisten: (() => void) | null = null;
     try {
       // Listen first, so that no progress of this scan is missed.
       unlisten = await client.onScanProgress((progress) => {
         const phase = this.state.scan.phase;
-        if (phase === 'running' || phase === 'cancelling') this.update({ scan: { ...this.state.scan, progress } });
+        if (phase === 'running' || phase === 'cancelling') this.updateProgress({ scan: { ...this.state.scan, progress } });
       });
     } catch {
       // Without progress the scan still works; the page then shows elapsed time only.
@@ -131,7 +192,7 @@ export class App implements Actions {
       const summary = `${formatBytes(report.totalBytes)} in ${formatCountOf(report.totalFiles, 'file')}`;
       const history = recordScan(this.state.history, report, homeOf(this.state), stop.kind === 'complete');
       if (history !== this.state.history) saveHistory(storage(), history);
-      const zoom = this.state.zoom !== null && canZoom(report, this.state.zoom) ? this.state.zoom : null;
+      const zoom = this.state.zoom !== null && canZoom(report, homeOf(this.state), this.state.zoom) ? this.state.zoom : null;
       this.update({
         report,
         reportDepth: depth,
@@ -142,30 +203,58 @@ export class App implements Actions {
         inspected: null,
         expanded: [],
         refusals: {},
+        openProblems: {},
         scan: { ...this.state.scan, phase: 'finished', now: Date.now() },
         announcement:
           stop.kind === 'cancelled' ? `Scan cancelled. Showing what it found: ${summary}.`
           : stop.kind === 'limit' ? `Scan stopped at its entry limit. Showing ${summary}.`
           : `Scan finished: ${summary}.`,
       });
-      // Bring the findings into view, unless the person scrolled somewhere during the scan.
-      if (window.scrollY === scrollAtStart) this.revealSoon('.totals-section');
+      void this.groupProblems(report);
+      // Bring the findings into view, unless the person scrolled somewhere during the scan;
+      // in a low window the map itself starts the view.
+      if (window.scrollY === scrollAtStart) this.revealSoon(window.innerHeight < LOW_WINDOW ? '.map-section' : '.totals-section');
     } catch (e) {
       const message = failureText(e);
       this.update({ scan: { ...this.state.scan, phase: 'failed', error: message }, announcement: `Scan failed: ${message}` });
     } finally {
+      this.stopCancelling();
       if (this.ticker) clearInterval(this.ticker);
       this.ticker = null;
       unlisten?.();
     }
   }
 
+  /** Long lists of problems are grouped by reason a step at a time after the results are drawn. */
+  private async groupProblems(report: ScanReport): Promise<void> {
+    const pause = () => new Promise<void>((done) => setTimeout(done, 0));
+    for (const list of [report.skipped, report.errors]) {
+      if (knownGroups(list)) continue;
+      await groupInSteps(list, pause);
+      this.update({ problemsGrouped: this.state.problemsGrouped + 1 });
+    }
+  }
+
   cancelScan(): void {
-    if (!this.client || this.state.scan.phase !== 'running') return;
+    const client = this.client;
+    if (!client || this.state.scan.phase !== 'running') return;
     this.update({ scan: { ...this.state.scan, phase: 'cancelling' }, announcement: 'Cancelling the scan.' });
-    this.client.cancelScan().catch((e) => {
+    client.cancelScan().catch((e) => {
+      this.stopCancelling();
       this.update({ scan: { ...this.state.scan, phase: 'running', error: failureText(e) } });
     });
+    // A scan clears the cancel request when it starts, so one that arrives while the
+    // scan is still starting is lost; asking again until the scan answers is harmless.
+    this.stopCancelling();
+    this.cancelRepeat = setInterval(() => {
+      if (this.state.scan.phase === 'cancelling') client.cancelScan().catch(() => undefined);
+      else this.stopCancelling();
+    }, CANCEL_REPEAT_MS);
+  }
+
+  private stopCancelling(): void {
+    if (this.cancelRepeat !== null) clearInterval(this.cancelRepeat);
+    this.cancelRepeat = null;
   }
 
   setOption(field: 'maxEntries' | 'maxDepth', value: string): void {
@@ -187,6 +276,12 @@ export class App implements Actions {
   // ---- looking and picking --------------------------------------------------
 
   toggle(item: Candidate): void {
+    const refused = this.state.refusals[item.path];
+    if (refused && !isSelected(this.state.selection, item.path)) {
+      const reason = `The application refused to move it: ${refused}`;
+      this.update({ selectionNote: reason, announcement: reason });
+      return;
+    }
     const change = toggleCandidate(this.state.selection, item, homeOf(this.state));
     this.update({
       selection: change.selection,
@@ -213,16 +308,21 @@ export class App implements Actions {
 
   zoom(path: string | null): void {
     const report = this.state.report;
-    if (path !== null && (!report || !canZoom(report, path))) return;
+    if (path !== null && (!report || !canZoom(report, homeOf(this.state), path))) return;
     const back = this.state.zoom;
-    this.update({ zoom: path, inspected: path ?? back, announcement: path ? `Showing what is inside ${lastComponent(path)}.` : 'Showing your whole home folder.' });
-    // The keyboard stays in the map: on the first tile inside, or on the folder's tile when going back.
+    const up = back !== null && (path === null || isWithin(path, back));
+    this.update({ zoom: path, inspected: up ? back : path, announcement: path ? `Showing what is inside ${lastComponent(path)}.` : 'Showing your whole home folder.' });
+    // The keyboard stays in the map: on the first tile inside, or on the tile of the folder it came back from.
     requestAnimationFrame(() => requestAnimationFrame(() => {
       const box = this.root.querySelector('#treemap-box');
-      const target = path === null && back ? box?.querySelector<HTMLElement>(`button.tile[data-path="${CSS.escape(back)}"]`) : null;
+      const from = up && back ? box?.querySelectorAll<HTMLElement>('button.tile') : null;
+      const target = from ? Array.from(from).find((t) => {
+        const id = t.getAttribute('data-path') ?? '';
+        return id !== '' && back !== null && isWithin(id, back);
+      }) : null;
       const next = target ?? box?.querySelector<HTMLElement>('button.tile[tabindex="0"]');
       if (!next || next === document.activeElement) return;
-      this.holdInspected = path !== null;
+      this.holdInspected = !target;
       next.focus();
       this.holdInspected = false;
     }));
@@ -234,6 +334,18 @@ export class App implements Actions {
       expanded: open ? this.state.expanded.filter((p) => p !== path) : [...this.state.expanded, path],
       inspected: path,
     });
+  }
+
+  toggleProblems(key: string, open: boolean): void {
+    const openProblems = { ...this.state.openProblems };
+    if (open === key in openProblems) return;
+    if (open) openProblems[key] = PROBLEM_ROWS;
+    else delete openProblems[key];
+    this.update({ openProblems });
+  }
+
+  showAllProblems(key: string): void {
+    this.update({ openProblems: { ...this.state.openProblems, [key]: Infinity } });
   }
 
   setTab(tab: 'dirs' | 'files'): void {
@@ -263,15 +375,24 @@ export class App implements Actions {
     this.update({ dialog: { stage: 'moving', items }, announcement: 'Moving to the Trash.' });
     client.moveToTrash(items.map((i) => i.path)).then(
       (results) => {
-        const report = this.state.report;
-        const merged = report ? applyTrashResults(report, items, results) : null;
         const outcomes = items.map((item) => {
           const r = results.find((x) => x.path === item.path);
           return { item, ok: r?.ok === true, error: r?.ok ? null : (r?.error ?? 'no answer for this item') };
         });
+        // An item the application found missing is no longer on disk: it leaves the lists as a moved one does.
+        const missing = outcomes.filter((o) => !o.ok && isGoneReason(o.error));
+        const report = this.state.report;
+        const leaving = results.map((r) => (missing.some((o) => o.item.path === r.path) ? { ...r, ok: true } : r));
+        const merged = report ? applyTrashResults(report, items, leaving) : null;
         const refusals = { ...this.state.refusals };
-        for (const o of outcomes) if (!o.ok && o.error) refusals[o.item.path] = o.error;
+        for (const o of outcomes) if (!o.ok && o.error && !missing.includes(o)) refusals[o.item.path] = o.error;
         const movedItems = outcomes.filter((o) => o.ok).map((o) => o.item);
+        const gone = { ...this.state.gone };
+        for (const o of outcomes) {
+          if (o.ok || missing.includes(o)) gone[o.item.path] = { label: o.item.label, bytes: o.item.bytes, moved: o.ok, reason: o.error };
+        }
+        const history = recordMoves(this.state.history, movedItems.filter((i) => i.nature === 'folder').map((i) => i.path), Date.now());
+        if (history !== this.state.history) saveHistory(storage(), history);
         const movedBytes = movedItems.reduce((s, i) => s + i.bytes, 0);
         const failed = outcomes.length - movedItems.length;
         this.update({
@@ -279,6 +400,8 @@ export class App implements Actions {
           selection: [],
           selectionNote: null,
           refusals,
+          gone,
+          history,
           moved: { count: this.state.moved.count + movedItems.length, bytes: this.state.moved.bytes + movedBytes },
           dialog: { stage: 'done', items, outcomes },
           announcement: `${formatCountOf(movedItems.length, 'item')} moved to the Trash${failed ? `, ${failed} not moved` : ''}.`,
@@ -318,6 +441,11 @@ export class App implements Actions {
   private focusSoon(selector: string): void {
     requestAnimationFrame(() => requestAnimationFrame(() => this.root.querySelector<HTMLElement>(selector)?.focus()));
   }
+}
+
+/** A refusal that says the item is not there any more (no such file, or a folder on the way is a file now). */
+export function isGoneReason(error: string | null): boolean {
+  return error !== null && error.startsWith(PATH_UNAVAILABLE_PREFIX) && /\(os error (2|20)\)$/.test(error);
 }
 
 function kindTitle(kind: BucketKind): string {

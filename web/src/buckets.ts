@@ -1,5 +1,5 @@
 import type { DiskItem } from './types';
-import { PERSONAL_FILE_ROOTS } from './approval';
+import { PERSONAL_FILE_ROOTS, packageOnTheWay, packageWords } from './approval';
 import { lastComponent, relativeParts } from './paths';
 
 // Plain-words descriptions of storage buckets. The rows follow the application's
@@ -35,9 +35,15 @@ export interface Explanation {
   what: string;
   /** What happens once it is gone. */
   ifGone: string;
+  /** Whether the tool or app that made it fills it again by itself; decided per rule, a kind only gives the default. */
+  rebuilt: boolean;
 }
 
-type Rule = { match: (parts: string[]) => boolean; explain: (parts: string[]) => Explanation };
+/** Kinds whose folders the tools and apps that made them usually fill again. */
+export const REBUILT_KINDS: readonly BucketKind[] = ['appCache', 'devCache', 'dependencies', 'build'];
+
+type Found = Omit<Explanation, 'rebuilt'> & { rebuilt?: boolean };
+type Rule = { match: (parts: string[]) => boolean; explain: (parts: string[]) => Found };
 
 const GONE_FOR_GOOD = 'Once the Trash is emptied it is gone for good, unless you have a backup.';
 // The scan reads only the files directly inside these folders, while a move takes the whole folder.
@@ -47,14 +53,20 @@ const prefix = (...names: string[]) => (parts: string[]) =>
   parts.length >= names.length && names.every((n, i) => parts[i] === n);
 const exactly = (...names: string[]) => (parts: string[]) => parts.length === names.length && prefix(...names)(parts);
 const lastIs = (...names: string[]) => (parts: string[]) => parts.length > 0 && names.includes(parts[parts.length - 1]);
-const rule = (match: Rule['match'], kind: BucketKind, what: string, ifGone: string): Rule => ({
+const rule = (match: Rule['match'], kind: BucketKind, what: string, ifGone: string, rebuilt?: boolean): Rule => ({
   match,
-  explain: () => ({ kind, what, ifGone }),
+  explain: () => ({ kind, what, ifGone, rebuilt }),
 });
 
 // Parts of a bundle identifier that name no app ("com.spotify.client" is Spotify's).
 const GENERIC_ID_PARTS = new Set(['com', 'org', 'net', 'io', 'app', 'dev', 'co', 'client', 'desktop', 'mac', 'macos', 'osx',
   'helper', 'agent', 'main', 'application', 'beta', 'stable', 'shipit', 'savedstate']);
+
+/** The app's name alone for a folder named by a bundle identifier ("Spotify"); other names stay as they are. */
+export function appShortName(folder: string): string {
+  const named = appName(folder);
+  return named === folder ? folder : named.slice(0, named.length - folder.length - 3);
+}
 
 /**
  * A folder named by a bundle identifier, said as a person knows the app:
@@ -89,7 +101,7 @@ const RULES: Rule[] = [
     "Xcode's intermediate build products and indexes.", "Xcode rebuilds it on the next build, which takes longer once."),
   rule(exactly('Library', 'Developer', 'Xcode', 'Archives'), 'build',
     'Archived app builds made for distribution, with their debug symbols.',
-    `${GONE_FOR_GOOD} Crash reports of those builds can no longer be symbolicated.`),
+    `${GONE_FOR_GOOD} Crash reports of those builds can no longer be symbolicated.`, false),
   rule((p) => exactly('Library', 'Developer', 'Xcode', 'iOS DeviceSupport')(p) || exactly('Library', 'Developer', 'Xcode', 'DeviceSupport')(p),
     'devCache', 'Debug symbols Xcode copied from connected devices.',
     'Xcode copies them again the next time a device is connected for debugging.'),
@@ -160,25 +172,35 @@ const RULES: Rule[] = [
   },
 ];
 
-const FALLBACK: Explanation = { kind: 'personal', what: 'Files in your home folder.', ifGone: GONE_FOR_GOOD };
+const FALLBACK: Explanation = { kind: 'personal', what: 'Files in your home folder.', ifGone: GONE_FOR_GOOD, rebuilt: false };
+
+function settled(found: Found): Explanation {
+  return { ...found, rebuilt: found.rebuilt ?? REBUILT_KINDS.includes(found.kind) };
+}
 
 /** Explains one storage bucket of the report's topDirs. */
 export function explainBucket(home: string, bucket: DiskItem): Explanation {
   const parts = relativeParts(home, bucket.path);
-  if (parts === null) return { kind: 'appData', what: 'A location outside your home folder.', ifGone: 'This application never touches it.' };
+  if (parts === null) return { kind: 'appData', what: 'A location outside your home folder.', ifGone: 'This application never touches it.', rebuilt: false };
   const found = RULES.find((r) => r.match(parts));
-  return found ? found.explain(parts) : FALLBACK;
+  return found ? settled(found.explain(parts)) : FALLBACK;
 }
 
 /** Explains one regular file of the report's topFiles. */
 export function explainFile(home: string, file: DiskItem): Explanation {
   const parts = relativeParts(home, file.path) ?? [];
   const where = parts.length > 1 ? parts[0] : 'your home folder';
+  const inPackage = packageOnTheWay(parts);
+  if (inPackage) {
+    const owner = parts.length > 1 ? explainBucket(home, file).kind : 'personal';
+    return { kind: owner, what: `A file inside ${inPackage.name}, which macOS shows as one item.`,
+      ifGone: `${packageWords(inPackage.extension)} Taking one file out could damage the rest.`, rebuilt: false };
+  }
   if (parts.length > 1 && PERSONAL_FILE_ROOTS.includes(parts[0])) {
     return { kind: 'personal', what: `A file in your ${where} folder.`,
-      ifGone: `It waits in the Trash until you empty it, and you can put it back until then. ${GONE_FOR_GOOD}` };
+      ifGone: `It waits in the Trash until you empty it, and you can put it back until then. ${GONE_FOR_GOOD}`, rebuilt: false };
   }
-  const owner = parts.length > 1 ? explainBucket(home, file).kind : 'personal';
-  return { kind: owner, what: `A file named ${lastComponent(file.path)} in ${where}.`,
-    ifGone: 'This application does not move files here. The app that made it may still need it.' };
+  const owner = parts.length > 1 ? explainBucket(home, file) : null;
+  return { kind: owner?.kind ?? 'personal', what: `A file named ${lastComponent(file.path)} in ${where}.`,
+    ifGone: 'This application does not move files here. The app that made it may still need it.', rebuilt: owner?.rebuilt ?? false };
 }

@@ -19,3 +19,6 @@ export const READY_EVENT = 'vardlune-ready';
 
 /** Event the application emits while a scan runs. */
 export const PROGRESS_EVENT = 'scan-progress';
+
+/** How the application's refusal of a path starts when it cannot reach the path. */
+export const PATH_UNAVAILABLE_PREFIX = 'path is not available: ';

@@ -1,6 +1,6 @@
 import type { ScanReport } from './types';
 import { explainBucket } from './buckets';
-import { REBUILT_KINDS } from './space';
+import { formatBytes } from './format';
 
 // What grew back: the page remembers, per folder that rebuilds itself, the size
 // it had at the last scans. Kept in this browser's localStorage only; the
@@ -9,6 +9,8 @@ import { REBUILT_KINDS } from './space';
 export interface SizeRecord {
   at: number;
   bytes: number;
+  /** Set on the record of a move to the Trash: the folder was emptied then, not measured by a scan. */
+  moved?: boolean;
 }
 export type SizeHistory = Record<string, SizeRecord[]>;
 
@@ -25,8 +27,10 @@ export function loadHistory(storage: Pick<Storage, 'getItem'> | null): SizeHisto
     const out: SizeHistory = {};
     for (const [path, list] of Object.entries(parsed as Record<string, unknown>)) {
       if (!Array.isArray(list)) continue;
-      const records = list.filter((r): r is SizeRecord =>
-        !!r && typeof r === 'object' && Number.isFinite((r as SizeRecord).at) && Number.isFinite((r as SizeRecord).bytes));
+      const records = list
+        .filter((r): r is SizeRecord =>
+          !!r && typeof r === 'object' && Number.isFinite((r as SizeRecord).at) && Number.isFinite((r as SizeRecord).bytes))
+        .map((r) => (r.moved === true ? { at: r.at, bytes: r.bytes, moved: true } : { at: r.at, bytes: r.bytes }));
       if (records.length) out[path] = records;
     }
     return out;
@@ -53,12 +57,30 @@ export function recordScan(history: SizeHistory, report: ScanReport, home: strin
   const at = report.scannedAtEpochMs;
   const next: SizeHistory = { ...history };
   for (const dir of report.topDirs) {
-    if (!REBUILT_KINDS.includes(explainBucket(home, dir).kind)) continue;
-    const list = (next[dir.path] ?? []).filter((r) => r.at !== at);
+    if (!explainBucket(home, dir).rebuilt) continue;
+    const list = (next[dir.path] ?? []).filter((r) => r.at !== at || r.moved);
     list.push({ at, bytes: dir.bytes });
-    list.sort((a, b) => a.at - b.at);
-    next[dir.path] = list.slice(-HISTORY_LENGTH);
+    next[dir.path] = ordered(list);
   }
+  return trimmed(next);
+}
+
+function ordered(list: SizeRecord[]): SizeRecord[] {
+  return list.sort((a, b) => a.at - b.at).slice(-HISTORY_LENGTH);
+}
+
+/**
+ * Adds the moment folders went to the Trash: each is empty from then on, so
+ * what the next scan finds is what grew back since the move.
+ */
+export function recordMoves(history: SizeHistory, folders: readonly string[], at: number): SizeHistory {
+  if (folders.length === 0) return history;
+  const next: SizeHistory = { ...history };
+  for (const path of folders) next[path] = ordered([...(next[path] ?? []), { at, bytes: 0, moved: true }]);
+  return trimmed(next);
+}
+
+function trimmed(next: SizeHistory): SizeHistory {
   const paths = Object.keys(next);
   if (paths.length > HISTORY_FOLDERS) {
     const newest = (p: string) => next[p][next[p].length - 1]?.at ?? 0;
@@ -70,14 +92,54 @@ export function recordScan(history: SizeHistory, report: ScanReport, home: strin
 /** Growth is shown from this many bytes on; less is noise. */
 const NOTABLE_GROWTH = 1_000_000;
 
-/** How much a folder grew since the scan before the latest one, or null when it did not grow. */
-export function growthOf(history: SizeHistory, path: string): { bytes: number; since: number } | null {
+/** How much a folder grew since the record before the latest one, or null when it did not grow. */
+export function growthOf(history: SizeHistory, path: string): { bytes: number; since: number; afterMove: boolean } | null {
+  const change = changeOf(history, path);
+  return change && change.bytes >= NOTABLE_GROWTH ? { bytes: change.bytes, since: change.since, afterMove: change.afterMove } : null;
+}
+
+/** The latest scan against the record before it: a scan, or the move that emptied the folder. */
+export function changeOf(history: SizeHistory, path: string):
+  { bytes: number; now: number; at: number; since: number; afterMove: boolean } | null {
   const list = history[path];
   if (!list || list.length < 2) return null;
   const last = list[list.length - 1];
+  if (last.moved) return null;
   const before = list[list.length - 2];
-  const bytes = last.bytes - before.bytes;
-  return bytes >= NOTABLE_GROWTH ? { bytes, since: before.at } : null;
+  return { bytes: last.bytes - before.bytes, now: last.bytes, at: last.at, since: before.at, afterMove: before.moved === true };
+}
+
+/**
+ * The change in words that name the baseline: "Back to 944 MB, 2 days after you
+ * moved it", "+2.1 GB since the scan on Jun 7", "Not grown since the scan on Jun 7".
+ */
+export function changeWords(history: SizeHistory, path: string): { text: string; grew: boolean } | null {
+  const change = changeOf(history, path);
+  if (!change) return null;
+  const on = formatDay(change.since);
+  if (change.afterMove) {
+    if (change.bytes < NOTABLE_GROWTH) return { text: `Not grown back since you moved it on ${on}`, grew: false };
+    return { text: `Back to ${formatBytes(change.now)}, ${formatAfter(change.since, change.at)} after you moved it on ${on}`, grew: true };
+  }
+  if (change.bytes >= NOTABLE_GROWTH) return { text: `+${formatBytes(change.bytes)} since the scan on ${on}`, grew: true };
+  if (change.bytes <= -NOTABLE_GROWTH) return { text: `${formatBytes(-change.bytes)} smaller than at the scan on ${on}`, grew: false };
+  return { text: `Not grown since the scan on ${on}`, grew: false };
+}
+
+/** "Dec 16". */
+export function formatDay(epochMs: number): string {
+  return new Date(epochMs).toLocaleDateString('en-US', { month: 'short', day: 'numeric' });
+}
+
+/** "2 days", "5 hours", "10 minutes", "moments": how long after. */
+export function formatAfter(thenMs: number, laterMs: number): string {
+  const minutes = Math.floor(Math.max(0, laterMs - thenMs) / 60000);
+  const unit = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
+  if (minutes < 1) return 'moments';
+  if (minutes < 60) return unit(minutes, 'minute');
+  const hours = Math.floor(minutes / 60);
+  if (hours < 48) return unit(hours, 'hour');
+  return unit(Math.floor(hours / 24), 'day');
 }
 
 /** "just now", "5 minutes ago", "3 hours ago", "3 days ago". */

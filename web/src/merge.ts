@@ -1,4 +1,4 @@
-import type { ScanReport, TrashResult, DiskItem } from './types';
+import type { ScanReport, TrashResult, DiskItem, SizeNode } from './types';
 import type { Candidate } from './selection';
 import { isWithin, relativeParts } from './paths';
 
@@ -76,5 +76,35 @@ export function applyTrashResults(report: ScanReport, sent: readonly Candidate[]
   }
 
   topDirs.sort(byBytesDescending);
-  return { report: { ...report, topDirs, topFiles, roots, totalBytes, totalFiles }, moved };
+  const sizeTree = report.sizeTree ? ordered.reduce((tree, item) => withoutPath(tree, item.path), report.sizeTree) : undefined;
+  return { report: { ...report, topDirs, topFiles, roots, totalBytes, totalFiles, ...(sizeTree ? { sizeTree } : {}) }, moved };
+}
+
+/**
+ * The tree without the node at `path`, its bytes and files taken off every folder
+ * above it. Nodes off the way are shared, not copied; a path the tree does not
+ * keep leaves it as it is.
+ */
+export function withoutPath(tree: SizeNode, path: string): SizeNode {
+  const parts = relativeParts(tree.path, path);
+  if (!parts || parts.length === 0) return tree;
+  const remove = (node: SizeNode, depth: number): { node: SizeNode; bytes: number; files: number } | null => {
+    const at = node.children.findIndex((c) => c.name === parts[depth]);
+    if (at < 0) return null;
+    const child = node.children[at];
+    let children: SizeNode[];
+    let bytes: number;
+    let files: number;
+    if (depth === parts.length - 1) {
+      children = node.children.filter((_, i) => i !== at);
+      ({ bytes, files } = child);
+    } else {
+      const inner = remove(child, depth + 1);
+      if (!inner) return null;
+      ({ bytes, files } = inner);
+      children = node.children.map((c, i) => (i === at ? inner.node : c)).sort((a, b) => b.bytes - a.bytes);
+    }
+    return { node: { ...node, children, bytes: Math.max(0, node.bytes - bytes), files: Math.max(0, node.files - files) }, bytes, files };
+  };
+  return remove(tree, 0)?.node ?? tree;
 }

@@ -38,9 +38,13 @@ export function scanStop(report: ScanReport): ScanStop {
  * grouped by the system's text after it.
  */
 export function reasonKey(problem: ScanError): string {
-  const named = `${WALK_ERROR_PREFIX}${problem.path}: `;
-  if (problem.reason.startsWith(named)) return problem.reason.slice(named.length);
-  return problem.reason;
+  const { path, reason } = problem;
+  const end = WALK_ERROR_PREFIX.length + path.length;
+  // Compared in place: a report can carry tens of thousands, and each built string costs.
+  if (reason.startsWith(WALK_ERROR_PREFIX) && reason.startsWith(path, WALK_ERROR_PREFIX.length) && reason.startsWith(': ', end)) {
+    return reason.slice(end + 2);
+  }
+  return reason;
 }
 
 export interface ProblemGroup {
@@ -51,13 +55,48 @@ export interface ProblemGroup {
 /** Groups by reason, largest group first; equal groups keep the order they were first met. */
 export function groupProblems(problems: readonly ScanError[]): ProblemGroup[] {
   const groups = new Map<string, ScanError[]>();
-  for (const p of problems) {
+  addToGroups(groups, problems, 0, problems.length);
+  return settle(groups);
+}
+
+function addToGroups(groups: Map<string, ScanError[]>, problems: readonly ScanError[], from: number, to: number): void {
+  for (let i = from; i < to; i += 1) {
+    const p = problems[i];
     const key = reasonKey(p);
     const list = groups.get(key);
     if (list) list.push(p);
     else groups.set(key, [p]);
   }
+}
+
+function settle(groups: Map<string, ScanError[]>): ProblemGroup[] {
   return [...groups.entries()]
     .map(([reason, items]) => ({ reason, items }))
     .sort((a, b) => b.items.length - a.items.length);
+}
+
+/** Lists up to this long are grouped at once; longer ones a step at a time, so the page never stalls on them. */
+export const GROUP_AT_ONCE = 4000;
+
+const grouped = new WeakMap<readonly ScanError[], ProblemGroup[]>();
+
+/** The groups of a list if they are known: a short list is grouped now, a long one only once groupInSteps finished. */
+export function knownGroups(problems: readonly ScanError[]): ProblemGroup[] | null {
+  let groups = grouped.get(problems);
+  if (!groups && problems.length <= GROUP_AT_ONCE) {
+    groups = groupProblems(problems);
+    grouped.set(problems, groups);
+  }
+  return groups ?? null;
+}
+
+/** Groups a long list GROUP_AT_ONCE items at a time, yielding to the page between steps; resolves when knownGroups has them. */
+export async function groupInSteps(problems: readonly ScanError[], pause: () => Promise<void>): Promise<void> {
+  if (knownGroups(problems)) return;
+  const groups = new Map<string, ScanError[]>();
+  for (let from = 0; from < problems.length; from += GROUP_AT_ONCE) {
+    addToGroups(groups, problems, from, Math.min(problems.length, from + GROUP_AT_ONCE));
+    await pause();
+  }
+  grouped.set(problems, settle(groups));
 }

@@ -15,8 +15,7 @@ export const SPACE_WORDS: Record<SpaceClass, { title: string; tag: string }> = {
   review: { title: 'Your files to review', tag: 'Your file — review' },
 };
 
-/** Kinds whose folders the tools and apps that made them fill again. */
-export const REBUILT_KINDS: readonly BucketKind[] = ['appCache', 'devCache', 'dependencies', 'build'];
+export { REBUILT_KINDS } from './buckets';
 
 /**
  * Which kind of space an item is: folders by their kind; files that may be moved
@@ -28,14 +27,17 @@ export function spaceClass(home: string, item: Candidate): SpaceClass | null {
     const prediction = predictApproval(home, item.path, 'file');
     if (prediction.approvable) return 'review';
   }
-  return REBUILT_KINDS.includes(explainBucket(home, item).kind) ? 'rebuilt' : null;
+  return explainBucket(home, item).rebuilt ? 'rebuilt' : null;
 }
 
 export interface SpaceTotals {
   /** Every listed item of the class, and the part of it this application may move. */
-  rebuilt: { bytes: number; movable: number; count: number };
+  rebuilt: { bytes: number; movable: number; count: number; inProjects: number; inTools: number };
   review: { bytes: number; movable: number; count: number };
 }
+
+/** Kinds that live inside a project folder, left to the project's own tools. */
+export const PROJECT_KINDS: readonly BucketKind[] = ['dependencies', 'build', 'vcs'];
 
 /**
  * Totals per class over the report's lists. Folders are the buckets, which do not
@@ -43,7 +45,9 @@ export interface SpaceTotals {
  * file already lies inside a counted bucket.
  */
 export function spaceTotals(home: string, topDirs: readonly DiskItem[], topFiles: readonly DiskItem[]): SpaceTotals {
-  const totals: SpaceTotals = { rebuilt: { bytes: 0, movable: 0, count: 0 }, review: { bytes: 0, movable: 0, count: 0 } };
+  const totals: SpaceTotals = {
+    rebuilt: { bytes: 0, movable: 0, count: 0, inProjects: 0, inTools: 0 }, review: { bytes: 0, movable: 0, count: 0 },
+  };
   const add = (item: Candidate) => {
     const cls = spaceClass(home, item);
     if (!cls || (cls === 'rebuilt' && item.nature === 'file')) return;
@@ -51,6 +55,11 @@ export function spaceTotals(home: string, topDirs: readonly DiskItem[], topFiles
     t.bytes += item.bytes;
     t.count += 1;
     if (predictApproval(home, item.path, item.nature).approvable) t.movable += item.bytes;
+    else if (cls === 'rebuilt') {
+      // What this application leaves where it is, said for what it is: a project's folder or a tool's cache.
+      if (PROJECT_KINDS.includes(explainBucket(home, item).kind)) totals.rebuilt.inProjects += item.bytes;
+      else totals.rebuilt.inTools += item.bytes;
+    }
   };
   for (const d of topDirs) add({ ...d, nature: 'folder' });
   for (const f of topFiles) add({ ...f, nature: 'file' });
@@ -118,4 +127,15 @@ export function distinctNames(items: readonly DiskItem[]): Map<string, string> {
     }
   }
   return names;
+}
+
+// Disk images and virtual machine disks are often sparse: the scan reports their
+// length, which can be far more than the blocks they take.
+const SPARSE_EXTENSIONS = new Set(['dmg', 'iso', 'img', 'raw', 'vmdk', 'qcow2', 'vdi', 'vhd', 'vhdx', 'hdd', 'sparseimage', 'sparsebundle']);
+
+/** "file length; may take less space on disk" for a file whose length may exceed what it takes, else null. */
+export function lengthNote(path: string): string | null {
+  const name = lastComponent(path).toLowerCase();
+  const dot = name.lastIndexOf('.');
+  return dot > 0 && SPARSE_EXTENSIONS.has(name.slice(dot + 1)) ? 'file length; may take less space on disk' : null;
 }

@@ -19,6 +19,14 @@ export type DialogState =
   | { stage: 'done'; items: Candidate[]; outcomes: MoveOutcome[] }
   | { stage: 'failed'; items: Candidate[]; error: string };
 
+export interface GoneItem {
+  label: string;
+  bytes: number;
+  /** True when this page moved it; false when the application found it no longer there. */
+  moved: boolean;
+  reason: string | null;
+}
+
 /** Everything the page shows. Owned by App; views only read it. */
 export interface AppState {
   connection: Connection;
@@ -45,6 +53,12 @@ export interface AppState {
   dialog: DialogState | null;
   /** The application's reason for each path it refused in this session. */
   refusals: Record<string, string>;
+  /** Items that left the lists after a move: moved to the Trash, or found already gone. */
+  gone: Record<string, GoneItem>;
+  /** Problem groups that are open, by list and reason, with how many rows they show. */
+  openProblems: Record<string, number>;
+  /** Counts the long problem lists grouped so far, so that their section is drawn again when one is ready. */
+  problemsGrouped: number;
   /** Moved in this session, across scans: the totals do not reset on a new scan. */
   moved: { count: number; bytes: number };
   tab: 'dirs' | 'files';
@@ -73,6 +87,9 @@ export function initialState(): AppState {
     expanded: [],
     dialog: null,
     refusals: {},
+    gone: {},
+    openProblems: {},
+    problemsGrouped: 0,
     moved: { count: 0, bytes: 0 },
     tab: 'dirs',
     sortDirs: DEFAULT_SORT,

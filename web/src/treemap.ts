@@ -1,19 +1,10 @@
 import { hierarchy, treemap, treemapSquarify, type HierarchyRectangularNode } from 'd3-hierarchy';
-import type { DiskItem, ScanReport } from './types';
+import type { DiskItem, ScanReport, SizeNode } from './types';
 import type { ItemNature } from './approval';
-import { explainBucket, KIND_ORDER, type BucketKind } from './buckets';
-import { isWithin, lastComponent } from './paths';
+import { appShortName, explainBucket, KIND_ORDER, type BucketKind } from './buckets';
+import { isWithin, lastComponent, relativeParts } from './paths';
 
-export interface Tile {
-  /** The item, or for the "rest" and merged tiles a synthetic item with their bytes. */
-  item: DiskItem;
-  kind: BucketKind;
-  /** True for the tile that stands for what the lists leave out. */
-  rest: boolean;
-  /** A listed folder or a listed file; the rest and merged tiles are neither. */
-  nature: ItemNature | null;
-  /** For a tile that stands for several items too small to draw: those items. */
-  merged: DiskItem[] | null;
+export interface Tile extends MapEntry {
   x: number;
   y: number;
   width: number;
@@ -22,15 +13,27 @@ export interface Tile {
 
 /** What the map shows before it is laid out. */
 export interface MapEntry {
+  /** The item, or for the "rest" and merged tiles a synthetic item with their bytes. */
   item: DiskItem;
+  /** The words on the tile: an app's name rather than its bundle identifier. */
+  name: string;
   kind: BucketKind;
+  /** True for the tile that stands for what the lists leave out. */
   rest: boolean;
+  /** A listed folder or a listed file; the rest and merged tiles are neither. */
   nature: ItemNature | null;
+  /** For a tile that stands for several items too small to draw: those items. */
   merged: DiskItem[] | null;
+  /** A folder whose contents the map can show. */
+  opens: boolean;
 }
 
-/** Tiles whose shorter side would be below this are merged per kind, rather than drawn unreadably thin. */
+/** Tiles whose shorter side would be below this are folded per kind, rather than drawn unreadably thin. */
 export const MIN_TILE_SIDE = 12;
+/** No tile is drawn thinner than this; what cannot reach it is left to the lists. */
+export const MIN_DRAWN_SIDE = 6;
+/** The least area a folded "N smaller items" tile gets, so that it can be seen and pointed at. */
+const MIN_TILE_AREA = 44 * 22;
 
 /** The id a tile carries in the page: the item's path, '' for the rest, "merged:<kind>" for merged tiles. */
 export function tileId(t: { item: DiskItem; rest: boolean; merged: DiskItem[] | null; kind: BucketKind }): string {
@@ -47,15 +50,27 @@ export function unlistedBytes(report: ScanReport): number {
 
 export const REST_LABEL = 'Everything else';
 
+/** The name a person knows a folder by: the app's for a folder named by its bundle identifier. */
+export function tileName(home: string, item: DiskItem): string {
+  const parts = relativeParts(home, item.path);
+  if (parts && parts.length === 3 && parts[0] === 'Library' && ['Caches', 'Application Support', 'Containers'].includes(parts[1])) {
+    return appShortName(parts[2]);
+  }
+  return item.label;
+}
+
+const entry = (item: DiskItem, name: string, kind: BucketKind, nature: ItemNature | null, opens = false): MapEntry =>
+  ({ item, name, kind, rest: false, nature, merged: null, opens });
+const restEntry = (label: string, bytes: number, count = 0): MapEntry =>
+  ({ item: { label, path: '', bytes, files: count }, name: label, kind: 'rest', rest: true, nature: null, merged: null, opens: false });
+
 /** The whole home: one entry per listed bucket, plus what the list leaves out. */
 export function homeEntries(report: ScanReport, home: string): MapEntry[] {
   const entries: MapEntry[] = report.topDirs
     .filter((item) => item.bytes > 0)
-    .map((item) => ({ item, kind: explainBucket(home, item).kind, rest: false, nature: 'folder', merged: null }));
+    .map((item) => entry(item, tileName(home, item), explainBucket(home, item).kind, 'folder', canZoom(report, home, item.path)));
   const rest = unlistedBytes(report);
-  if (rest > 0) {
-    entries.push({ item: { label: REST_LABEL, path: '', bytes: rest, files: 0 }, kind: 'rest', rest: true, nature: null, merged: null });
-  }
+  if (rest > 0) entries.push(restEntry(REST_LABEL, rest));
   return entries;
 }
 
@@ -64,79 +79,161 @@ export function filesInside(report: ScanReport, folder: string): DiskItem[] {
   return report.topFiles.filter((f) => f.bytes > 0 && isWithin(folder, f.path));
 }
 
-/** Whether the map can zoom into this listed folder: the report lists at least one file inside it. */
-export function canZoom(report: ScanReport, path: string): boolean {
-  return path !== '' && report.topDirs.some((d) => d.path === path) && report.topFiles.some((f) => isWithin(path, f.path));
+/** The size tree's node for a path, or null when the report has no tree or the tree does not keep it. */
+export function treeNode(report: ScanReport, path: string): SizeNode | null {
+  const root = report.sizeTree;
+  if (!root || !path) return null;
+  const parts = relativeParts(root.path, path);
+  if (parts === null) return null;
+  let node: SizeNode | undefined = root;
+  for (let depth = 0; node && depth < parts.length; depth += 1) {
+    const name = parts[depth];
+    node = node.children.find((c) => c.name === name);
+  }
+  return node ?? null;
 }
 
 /**
- * Inside one listed folder: its files among the largest files, and one tile for
- * the rest of the folder. The folder's bytes are what the scan counted for it
- * as a bucket; files counted in a deeper bucket do not belong to it.
+ * Whether the map can open this folder: with a size tree, any folder it keeps
+ * children of; without, a listed folder the report lists files in.
+ */
+export function canZoom(report: ScanReport, home: string, path: string): boolean {
+  if (path === '' || relativeParts(home, path)?.length === 0) return false;
+  if (report.sizeTree) {
+    const node = treeNode(report, path);
+    return node !== null && node.kind === 'dir' && node.children.length > 0;
+  }
+  return report.topDirs.some((d) => d.path === path) && report.topFiles.some((f) => isWithin(path, f.path));
+}
+
+/** The listed bucket that counts a path: the deepest one it lies in. */
+export function owningBucket(report: ScanReport, path: string): DiskItem | null {
+  let best: DiskItem | null = null;
+  for (const d of report.topDirs) {
+    if (isWithin(d.path, path) && (!best || d.path.length > best.path.length)) best = d;
+  }
+  return best;
+}
+
+/** The kind a folder or file of the tree takes: its own bucket's, else the listed bucket it lies in. */
+export function kindOf(report: ScanReport, home: string, path: string): BucketKind {
+  const owner = owningBucket(report, path);
+  return explainBucket(home, owner ?? { label: lastComponent(path), path, bytes: 0, files: 0 }).kind;
+}
+
+/**
+ * Inside one folder. With a size tree: its kept children, folders and files, and
+ * one tile for the rest. Without: its files among the largest files, and one
+ * tile for the rest of the folder as a bucket (files counted in a deeper bucket
+ * do not belong to it).
  */
 export function folderEntries(report: ScanReport, home: string, folder: string): MapEntry[] {
+  const node = treeNode(report, folder);
+  if (node) {
+    const entries = node.children.filter((c) => c.bytes > 0).map((c) => {
+      const item: DiskItem = { label: c.name, path: c.path, bytes: c.bytes, files: c.files };
+      return entry(item, tileName(home, item), kindOf(report, home, c.path), c.kind === 'file' ? 'file' : 'folder',
+        c.kind === 'dir' && c.children.length > 0);
+    });
+    if (node.otherBytes > 0) entries.push(restEntry(`The rest of ${node.name}`, node.otherBytes, node.otherCount));
+    return entries;
+  }
   const bucket = report.topDirs.find((d) => d.path === folder);
   if (!bucket) return [];
   const kind = explainBucket(home, bucket).kind;
   const deeper = report.topDirs.filter((d) => d.path !== folder && isWithin(folder, d.path));
   const files = filesInside(report, folder).filter((f) => !deeper.some((d) => isWithin(d.path, f.path)));
-  const entries: MapEntry[] = files.map((item) => ({ item, kind, rest: false, nature: 'file', merged: null }));
+  const entries: MapEntry[] = files.map((item) => entry(item, item.label, kind, 'file'));
   const rest = Math.max(0, bucket.bytes - files.reduce((s, f) => s + f.bytes, 0));
-  if (rest > 0) {
-    const label = `The rest of ${lastComponent(folder)}`;
-    entries.push({ item: { label, path: '', bytes: rest, files: 0 }, kind: 'rest', rest: true, nature: null, merged: null });
-  }
+  if (rest > 0) entries.push(restEntry(`The rest of ${lastComponent(folder)}`, rest));
   return entries;
+}
+
+interface Weighted {
+  entry: MapEntry;
+  weight: number;
 }
 
 interface Node {
   entry?: MapEntry;
+  weight?: number;
   children?: Node[];
 }
 
-function squarify(entries: readonly MapEntry[], width: number, height: number): HierarchyRectangularNode<Node>[] {
+/** The kinds that tools and apps rebuild are laid out side by side, so that together they form one region. */
+const TOGETHER: readonly BucketKind[] = ['appCache', 'devCache', 'dependencies', 'build'];
+
+function squarify(entries: readonly Weighted[], width: number, height: number): HierarchyRectangularNode<Node>[] {
   const groups = new Map<BucketKind, Node[]>();
-  for (const entry of entries) {
-    const list = groups.get(entry.kind) ?? [];
-    list.push({ entry });
-    groups.set(entry.kind, list);
+  for (const w of entries) {
+    const list = groups.get(w.entry.kind) ?? [];
+    list.push({ entry: w.entry, weight: w.weight });
+    groups.set(w.entry.kind, list);
   }
-  const root: Node = { children: KIND_ORDER.filter((k) => groups.has(k)).map((k) => ({ children: groups.get(k) })) };
+  const kindNode = (k: BucketKind): Node => ({ children: groups.get(k) });
+  const rebuilt = KIND_ORDER.filter((k) => groups.has(k) && TOGETHER.includes(k)).map(kindNode);
+  const others = KIND_ORDER.filter((k) => groups.has(k) && !TOGETHER.includes(k)).map(kindNode);
+  const root: Node = { children: rebuilt.length > 1 ? [...others, { children: rebuilt }] : [...others, ...rebuilt] };
   const h = hierarchy<Node>(root)
-    .sum((n) => (n.entry ? n.entry.item.bytes : 0))
+    .sum((n) => (n.entry ? (n.weight ?? 0) : 0))
     .sort((a, b) => (b.value ?? 0) - (a.value ?? 0));
   return treemap<Node>().tile(treemapSquarify.ratio(1.4)).size([width, height]).paddingInner(2).round(true)(h)
     .leaves()
     .filter((leaf) => leaf.data.entry);
 }
 
+const shortSide = (l: HierarchyRectangularNode<Node>) => Math.min(l.x1 - l.x0, l.y1 - l.y0);
+
+function folded(kind: BucketKind, items: DiskItem[]): MapEntry {
+  const bytes = items.reduce((s, i) => s + i.bytes, 0);
+  const files = items.reduce((s, i) => s + i.files, 0);
+  const label = `${items.length} smaller item${items.length === 1 ? '' : 's'}`;
+  return { item: { label, path: '', bytes, files }, name: label, kind, rest: false, nature: null, merged: items, opens: false };
+}
+
 /**
  * Lays entries out in a width × height box, grouped by kind so that colours form
  * areas. With `mergeBelow`, the entries of a kind whose tiles would be thinner than
- * that are drawn as one "N smaller items" tile. Tiles come back largest first.
+ * that are folded into one "N smaller items" tile, which gets at least a small
+ * visible area; a tile that still cannot be drawn at least MIN_DRAWN_SIDE wide is
+ * left out. Tiles come back largest first.
  */
 export function layoutEntries(entries: readonly MapEntry[], width: number, height: number, mergeBelow = 0): Tile[] {
   const drawn = entries.filter((e) => e.item.bytes > 0);
   if (width <= 0 || height <= 0 || drawn.length === 0) return [];
-  let leaves = squarify(drawn, width, height);
+  let current: Weighted[] = drawn.map((entry) => ({ entry, weight: entry.item.bytes }));
+  let leaves = squarify(current, width, height);
   if (mergeBelow > 0) {
-    const thin = (l: HierarchyRectangularNode<Node>) => Math.min(l.x1 - l.x0, l.y1 - l.y0) < mergeBelow;
-    const small = new Map<BucketKind, MapEntry[]>();
-    for (const leaf of leaves) {
-      const entry = leaf.data.entry as MapEntry;
-      if (thin(leaf) && !entry.rest) small.set(entry.kind, [...(small.get(entry.kind) ?? []), entry]);
+    const total = drawn.reduce((s, e) => s + e.item.bytes, 0);
+    const floor = (total * MIN_TILE_AREA) / (width * height);
+    for (let pass = 0; pass < 5; pass += 1) {
+      const thin = leaves.filter((l) => shortSide(l) < mergeBelow).map((l) => l.data.entry as MapEntry);
+      if (thin.length === 0) break;
+      const byKind = new Map<BucketKind, MapEntry[]>();
+      for (const e of thin) if (!e.rest && !e.merged) byKind.set(e.kind, [...(byKind.get(e.kind) ?? []), e]);
+      let changed = false;
+      for (const [kind, list] of byKind) {
+        const before = current.find((w) => w.entry.merged && w.entry.kind === kind);
+        if (list.length < 2 && !before) continue;
+        const leaving = new Set<MapEntry>(list);
+        if (before) leaving.add(before.entry);
+        current = current.filter((w) => !leaving.has(w.entry));
+        const fold = folded(kind, [...(before?.entry.merged ?? []), ...list.map((e) => e.item)]);
+        current.push({ entry: fold, weight: Math.max(fold.item.bytes, floor) });
+        changed = true;
+      }
+      // What is still thin, alone in its kind or already folded, gets more room each pass.
+      for (const e of thin) {
+        const w = current.find((x) => x.entry === e);
+        if (w) {
+          w.weight = Math.max(w.weight * 2, floor);
+          changed = true;
+        }
+      }
+      if (!changed) break;
+      leaves = squarify(current, width, height);
     }
-    const merging = [...small.values()].filter((list) => list.length > 1);
-    if (merging.length) {
-      const gone = new Set(merging.flat());
-      const mergedEntries = merging.map((list): MapEntry => {
-        const items = list.map((e) => e.item);
-        const bytes = items.reduce((s, i) => s + i.bytes, 0);
-        const files = items.reduce((s, i) => s + i.files, 0);
-        return { item: { label: `${items.length} smaller items`, path: '', bytes, files }, kind: list[0].kind, rest: false, nature: null, merged: items };
-      });
-      leaves = squarify([...drawn.filter((e) => !gone.has(e)), ...mergedEntries], width, height);
-    }
+    leaves = leaves.filter((l) => shortSide(l) >= MIN_DRAWN_SIDE);
   }
   return leaves
     .map((leaf) => {
@@ -152,6 +249,46 @@ export function layoutEntries(entries: readonly MapEntry[], width: number, heigh
  */
 export function layoutTreemap(report: ScanReport, home: string, width: number, height: number, mergeBelow = 0): Tile[] {
   return layoutEntries(homeEntries(report, home), width, height, mergeBelow);
+}
+
+/** What the map shows for a view: the home (maybe one kind only) or one folder. */
+export function viewEntries(report: ScanReport, home: string, zoom: string | null, kind: BucketKind | null): MapEntry[] {
+  if (zoom !== null) return folderEntries(report, home, zoom);
+  const all = homeEntries(report, home);
+  return kind ? all.filter((e) => e.kind === kind) : all;
+}
+
+// Laying out is the costly part of drawing the map; a report, a view and a size give the same tiles.
+const layouts = new WeakMap<ScanReport, Map<string, Tile[]>>();
+
+/** The tiles drawn for a view, laid out once per report, view and size. */
+export function mapTiles(report: ScanReport, home: string, zoom: string | null, kind: BucketKind | null, width: number, height: number): Tile[] {
+  let byView = layouts.get(report);
+  if (!byView) {
+    byView = new Map();
+    layouts.set(report, byView);
+  }
+  const key = `${home}\u0000${zoom ?? ''}\u0000${kind ?? ''}\u0000${width}x${height}`;
+  let tiles = byView.get(key);
+  if (!tiles) {
+    tiles = layoutEntries(viewEntries(report, home, zoom, kind), width, height, MIN_TILE_SIDE);
+    if (byView.size > 40) byView.clear();
+    byView.set(key, tiles);
+  }
+  return tiles;
+}
+
+/** The folders from the home down to a zoomed folder that the map can show, for the breadcrumb. */
+export function zoomTrail(report: ScanReport, home: string, zoom: string): string[] {
+  const parts = relativeParts(home, zoom);
+  if (!parts) return [zoom];
+  const trail: string[] = [];
+  for (let i = 1; i < parts.length; i += 1) {
+    const path = `${home.replace(/\/+$/, '')}/${parts.slice(0, i).join('/')}`;
+    if (canZoom(report, home, path)) trail.push(path);
+  }
+  trail.push(zoom);
+  return trail;
 }
 
 export type Direction = 'left' | 'right' | 'up' | 'down';

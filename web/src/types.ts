@@ -4,6 +4,8 @@
 export interface ScanOptions {
   maxEntries?: number | null;
   maxDepth?: number | null;
+  /** Asks for the report's sizeTree; an application without it ignores the key. */
+  sizeTree?: boolean;
 }
 
 export interface ScanRoot {
@@ -39,6 +41,23 @@ export interface ScanReport {
   topDirs: DiskItem[];
   skipped: ScanError[];
   errors: ScanError[];
+  /** The home folder's largest folders and files, down several levels; only when the scan was asked for it. */
+  sizeTree?: SizeNode;
+}
+
+/** One folder or file of the size tree. */
+export interface SizeNode {
+  name: string;
+  path: string;
+  bytes: number;
+  files: number;
+  /** "dir": walked into; "measured": sized whole, never has children; "file": a regular file. */
+  kind: 'dir' | 'measured' | 'file';
+  /** Largest first; only the children large enough to keep. */
+  children: SizeNode[];
+  /** Bytes and count of the children not kept. */
+  otherBytes: number;
+  otherCount: number;
 }
 
 export interface TrashResult {

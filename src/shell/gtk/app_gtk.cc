@@ -65,12 +65,16 @@ void on_activate(GApplication* app, gpointer data) {
   WebKitWebContext* web_context = webkit_web_context_get_default();
   if (auto hooked = apply_network_hooks(web_context); !hooked) fail_setup(hooked.error());
   refuse_downloads(web_context);
-  // No page loads before the stored service workers are gone.  The
-  // application holds itself while it waits, so the loop cannot end first.
+  // The web views come first, with nothing loaded: WebKitGTK sets up the
+  // context's website data store for its first web view, and a clear asked
+  // of the data manager before that ends the process.  No page loads before
+  // the stored service workers are gone; the application holds itself while
+  // it waits, so the loop cannot end first.
+  create_windows(GTK_APPLICATION(app), *run);
   g_application_hold(app);
   clear_service_workers(web_context, [app, run](const std::string& error) {
     if (!error.empty()) fail_setup("could not remove stored service workers: " + error);
-    create_windows(GTK_APPLICATION(app), *run);
+    for (auto& window : run->windows) window->load_page();
     g_application_release(app);
   });
 }

@@ -105,10 +105,13 @@ std::expected<void, std::string> GtkShellWindow::build(GtkApplication* app, GdkP
 
   if (config_.maximized) gtk_window_maximize(window);
   if (config_.fullscreen) gtk_window_fullscreen(window);
-  webkit_web_view_load_uri(view_, config_.url.c_str());
   if (config_.visible) gtk_widget_show_all(window_);
   if (config_.visible && config_.focus) gtk_window_present(window);
   return {};
+}
+
+void GtkShellWindow::load_page() {
+  if (view_) webkit_web_view_load_uri(view_, config_.url.c_str());
 }
 
 void GtkShellWindow::present() {

@@ -26,6 +26,9 @@ class GtkShellWindow final : public ShellWindow {
   GtkShellWindow(const GtkShellWindow&) = delete;
   GtkShellWindow& operator=(const GtkShellWindow&) = delete;
 
+  // Loads the configured page; the window is created without it (see the
+  // start-up order in app_gtk.cc).
+  void load_page();
   void present();
 
   const std::string& label() const override { return config_.label; }

@@ -20,8 +20,8 @@ gboolean judge_request(WebKitPolicyDecision* decision, const Guard& guard) {
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const auto verdict =
-      judge_navigation_request(guard.policy, guard.label, uri ? uri : "", webkit_navigation_action_is_user_gesture(action));
+  const auto verdict = judge_navigation_request(guard.policy, guard.label, uri ? uri : "",
+                                                webkit_navigation_action_is_user_gesture(action), other_sites_allowed());
   if (verdict == NavigationVerdict::Proceed) return FALSE;
   if (verdict == NavigationVerdict::OpenInBrowser) open_in_browser(uri);
   webkit_policy_decision_ignore(decision);
@@ -55,6 +55,12 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
   return FALSE;
 }
 
+// What the gate counts as one user gesture: a press that reached the view.
+gboolean note_input(GtkWidget*, GdkEvent*, gpointer) {
+  browser_gate().note_input();
+  return FALSE;
+}
+
 // Pages may not open windows of their own.
 GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
@@ -79,6 +85,8 @@ void guard_navigation(WebKitWebView* view, const Policy& policy, const std::stri
   g_signal_connect_data(view, "decide-policy", G_CALLBACK(decide_policy), new Guard{policy, window_label},
                         [](gpointer data, GClosure*) { delete static_cast<Guard*>(data); }, GConnectFlags{});
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), nullptr);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(note_input), nullptr);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(note_input), nullptr);
 }
 
 void clear_service_workers(WebKitWebContext* context, std::function<void(std::string error)> done) {

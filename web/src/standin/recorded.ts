@@ -1,4 +1,4 @@
-import type { ScanEnvironment, ScanProgress, ScanReport } from '../types';
+import type { ScanEnvironment, ScanProgress, ScanReport, SizeNode } from '../types';
 
 // Replies recorded from a scan of a developer's Mac (names changed), used by the
 // stand-in interface in development and by the browser tests.
@@ -125,3 +125,77 @@ export const recordedProgress: ScanProgress[] = [
   elapsedMs: Math.round(((i + 1) / all.length) * 48_000),
   final: false,
 }));
+
+/** Folders and files below home, for the size tree: [path below home, bytes, files]. */
+const documentsInside: [string, number, number][] = [
+  ['Documents/Thesis/chapters/figures/render-a.tif', 0.9 * GB, 1],
+  ['Documents/Thesis/chapters/figures/render-b.tif', 0.6 * GB, 1],
+  ['Documents/Thesis/chapters/figures/plot-03.png', 0.12 * GB, 1],
+  ['Documents/Thesis/chapters/draft.docx', 40 * MB, 1],
+  ['Documents/Photos for print/2023/album-1.psd', 1.2 * GB, 1],
+  ['Documents/Photos for print/2023/album-2.psd', 0.8 * GB, 1],
+  ['Movies/iMovie Library.imovielibrary/Trip/Original Media/clip-0001.mov', 2.4 * GB, 1],
+  ['Movies/iMovie Library.imovielibrary/Trip/Original Media/clip-0002.mov', 1.1 * GB, 1],
+];
+
+/**
+ * The size tree the application sends when asked, built from the report above:
+ * every listed file, the listed folders it measured whole, a few folders deep in
+ * Documents, and what each folder leaves out as its rest.
+ */
+export function buildSizeTree(report: ScanReport, home: string, inside: [string, number, number][]): SizeNode {
+  const root: SizeNode = { name: home.split('/').pop() as string, path: home, bytes: 0, files: 0, kind: 'dir', children: [], otherBytes: 0, otherCount: 0 };
+  const nodeAt = (rel: string, kind: SizeNode['kind'] = 'dir'): SizeNode => {
+    let node = root;
+    const parts = rel.split('/');
+    parts.forEach((name, i) => {
+      let child = node.children.find((c) => c.name === name);
+      if (!child) {
+        child = { name, path: `${node.path}/${name}`, bytes: 0, files: 0, kind: i === parts.length - 1 ? kind : 'dir', children: [], otherBytes: 0, otherCount: 0 };
+        node.children.push(child);
+      }
+      node = child;
+    });
+    return node;
+  };
+  const below = (path: string) => path.slice(home.length + 1);
+  const leaves: [string, number, number][] = [...report.topFiles.map((f): [string, number, number] => [below(f.path), f.bytes, 1]), ...inside];
+  for (const [rel, bytes, files] of leaves) Object.assign(nodeAt(rel, 'file'), { bytes: Math.round(bytes), files });
+  const within = (dir: string, path: string) => path === dir || path.startsWith(`${dir}/`);
+  for (const bucket of report.topDirs) {
+    const rel = below(bucket.path);
+    const deeper = report.topDirs.filter((d) => d !== bucket && within(rel, below(d.path)));
+    const mine = leaves.filter(([p]) => within(rel, p) && !deeper.some((d) => within(below(d.path), p)));
+    const rest = bucket.bytes - mine.reduce((s, [, b]) => s + Math.round(b), 0);
+    if (bucket.files === 0 && mine.length === 0 && deeper.length === 0) {
+      Object.assign(nodeAt(rel, 'measured'), { bytes: bucket.bytes });
+    } else if (rest > 0) {
+      const node = nodeAt(rel);
+      node.otherBytes += rest;
+      node.otherCount += Math.max(1, bucket.files - mine.length);
+    }
+  }
+  root.otherBytes = Math.max(0, report.totalBytes - report.topDirs.reduce((s, d) => s + d.bytes, 0));
+  root.otherCount = root.otherBytes > 0 ? 5000 : 0;
+  const total = (node: SizeNode): void => {
+    node.children.forEach(total);
+    if (node.kind === 'dir') {
+      node.children.sort((a, b) => b.bytes - a.bytes || (a.path < b.path ? -1 : 1));
+      node.bytes = node.children.reduce((s, c) => s + c.bytes, 0) + node.otherBytes;
+      node.files = node.children.reduce((s, c) => s + c.files, 0) + node.otherCount;
+    }
+  };
+  total(root);
+  return root;
+}
+
+/** The recorded report as the application sends it when the page asks for the size tree. */
+export const recordedReportWithTree: ScanReport = (() => {
+  const topDirs = recordedReport.topDirs.map((d) => {
+    const extra = documentsInside.filter(([rel]) => `${HOME}/${rel}`.startsWith(`${d.path}/`)).reduce((s, [, b]) => s + Math.round(b), 0);
+    return d.label === 'Movies' ? { ...d, bytes: d.bytes + extra } : d;
+  });
+  const report = { ...recordedReport, topDirs, totalBytes: recordedReport.totalBytes + (topDirs[1].bytes - recordedReport.topDirs[1].bytes) };
+  report.roots = [{ ...recordedReport.roots[0], bytes: report.totalBytes }];
+  return { ...report, sizeTree: buildSizeTree(report, HOME, documentsInside) };
+})();

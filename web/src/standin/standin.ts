@@ -20,6 +20,8 @@ export interface StandinScript {
   reject?: Record<string, string>;
   /** Path to the error its TrashResult carries. */
   refuse?: Record<string, string>;
+  /** Reports for the later scans, in order (the second scan answers with the first); `report` answers after them. */
+  laterReports?: ScanReport[];
 }
 
 export interface StandinCall {
@@ -52,6 +54,7 @@ export function installStandin(script: StandinScript): void {
         clearInterval(timer);
         finishCancelled = null;
         emit('scan-progress', { ...(last ?? { entries: 0, bytes: 0, files: 0, currentDir: '', elapsedMs: 0 }), final: true });
+        w.__STANDIN_ANSWERED_AT__ = performance.now();
         resolve(report);
       };
       const timer = setInterval(() => {
@@ -59,7 +62,7 @@ export function installStandin(script: StandinScript): void {
           last = script.progress[i++];
           emit('scan-progress', last);
         } else if (!hold) {
-          finish(script.report);
+          finish(scans > 1 ? (script.laterReports?.[scans - 2] ?? script.report) : script.report);
         }
       }, script.progressIntervalMs);
       finishCancelled = () => {

@@ -6,26 +6,36 @@ import { isSelected } from '../selection';
 import { MAX_TRASH_ITEMS } from '../config';
 import { approvalWords, predictApproval } from '../approval';
 import { explainBucket, explainFile, type BucketKind, type Explanation } from '../buckets';
-import { formatBytes, formatFilesOf, formatShare } from '../format';
+import { formatBytes, formatCountOf, formatFilesOf, formatShare } from '../format';
 import { homeOf, showsPrevious } from '../state';
-import { folderEntries, homeEntries, layoutEntries, unlistedBytes } from '../treemap';
-import { fileType, isPartlyCounted, spaceClass, SPACE_WORDS } from '../space';
-import { formatAgo, growthOf, type SizeRecord } from '../history';
+import { folderEntries, mapTiles, tileName, treeNode, unlistedBytes, owningBucket } from '../treemap';
+import { fileType, isPartlyCounted, lengthNote, PROJECT_KINDS, spaceClass, SPACE_WORDS } from '../space';
+import { changeWords, type SizeRecord } from '../history';
 import { lastComponent } from '../paths';
 import { icons, kindChip, pathText } from './common';
 
-/** Finds a listed item by path: buckets first, then files. */
+/** Finds a listed item by path: buckets first, then files, then the folders and files of the size tree. */
 export function findCandidate(state: AppState, path: string): Candidate | null {
   const r = state.report;
   if (!r) return null;
   const dir = r.topDirs.find((d) => d.path === path);
   if (dir) return { ...dir, nature: 'folder' };
   const file = r.topFiles.find((f) => f.path === path);
-  return file ? { ...file, nature: 'file' } : null;
+  if (file) return { ...file, nature: 'file' };
+  const node = treeNode(r, path);
+  return node ? { label: node.name, path: node.path, bytes: node.bytes, files: node.files, nature: node.kind === 'file' ? 'file' : 'folder' } : null;
 }
 
 export function explain(state: AppState, item: Candidate): Explanation {
-  return item.nature === 'folder' ? explainBucket(homeOf(state), item) : explainFile(homeOf(state), item);
+  const home = homeOf(state);
+  if (item.nature === 'file') return explainFile(home, item);
+  const report = state.report;
+  if (!report || report.topDirs.some((d) => d.path === item.path)) return explainBucket(home, item);
+  // A folder of the size tree that is no bucket of its own: said as part of the bucket it lies in.
+  const owner = owningBucket(report, item.path);
+  if (!owner) return explainBucket(home, item);
+  const ex = explainBucket(home, owner);
+  return { ...ex, what: `Part of ${owner.label}: ${ex.what.charAt(0).toLowerCase()}${ex.what.slice(1)}`, rebuilt: false };
 }
 
 /** The tag that keeps the two kinds of space apart, or nothing for items that are neither. */
@@ -40,7 +50,6 @@ export function sizeText(state: AppState, item: Candidate): string {
   return item.nature === 'folder' && isPartlyCounted(homeOf(state), item.path) ? `at least ${size}` : size;
 }
 
-const PROJECT_KINDS: readonly BucketKind[] = ['dependencies', 'build', 'vcs'];
 // A project folder is the project's to manage: moving it from outside could break a build in progress.
 const PROJECT_WORDS = 'Not moved from here: this application leaves project folders to the project. Remove it there (for example with its clean command) when you no longer need it.';
 
@@ -48,7 +57,7 @@ const PROJECT_WORDS = 'Not moved from here: this application leaves project fold
 export function movabilityView(state: AppState, item: Candidate): TemplateResult {
   const refusal = state.refusals[item.path];
   if (refusal) {
-    return html`<p class="movability refused">${icons.cross}<span>The application refused to move it: <span class="app-message">${refusal}</span></span></p>`;
+    return html`<p class="movability refused">${icons.lock}<span>The application refused to move it: <span class="app-message">${refusal}</span></span></p>`;
   }
   const prediction = predictApproval(homeOf(state), item.path, item.nature);
   const kind = item.nature === 'folder' ? explainBucket(homeOf(state), item).kind : null;
@@ -60,7 +69,7 @@ export function movabilityView(state: AppState, item: Candidate): TemplateResult
 
 export function pickButton(state: AppState, actions: Actions, item: Candidate, compact = false): TemplateResult | string {
   const prediction = predictApproval(homeOf(state), item.path, item.nature);
-  if (!prediction.approvable) return '';
+  if (!prediction.approvable || state.refusals[item.path]) return '';
   const picked = isSelected(state.selection, item.path);
   const full = !picked && state.selection.length >= MAX_TRASH_ITEMS;
   return html`<button class="button ${picked ? 'secondary' : 'primary'} ${compact ? 'small' : ''}" type="button"
@@ -79,20 +88,18 @@ export function sparkline(records: readonly SizeRecord[]): TemplateResult {
     ${svg`<polyline points=${points} fill="none" stroke="currentColor" stroke-width="1.6" stroke-linejoin="round" />`}</svg>`;
 }
 
-/** "+2.1 GB since 3 days ago" for a folder that refilled between the last two scans. */
+/** "+2.1 GB since the scan on Jun 7" or "Back to 944 MB, 2 days after you moved it on Dec 16", only when it grew. */
 export function growthText(state: AppState, path: string): string | null {
-  const growth = growthOf(state.history, path);
-  const report = state.report;
-  if (!growth || !report) return null;
-  return `+${formatBytes(growth.bytes)} since ${formatAgo(growth.since, report.scannedAtEpochMs)}`;
+  const change = changeWords(state.history, path);
+  return change?.grew ? change.text : null;
 }
 
 function historyView(state: AppState, path: string): TemplateResult | string {
   const records = state.history[path];
-  if (!records || records.length < 2) return '';
-  const growth = growthText(state, path);
+  const change = changeWords(state.history, path);
+  if (!records || !change) return '';
   return html`<div class="history" data-testid="history"><h4>At your last scans</h4>
-    <div class="history-line">${sparkline(records)}<span>${growth ?? 'Not grown since the scan before.'}</span></div>
+    <div class="history-line">${sparkline(records)}<span>${change.text}.</span></div>
     <p class="muted small">Remembered on this computer only; nothing is sent anywhere.</p></div>`;
 }
 
@@ -103,9 +110,11 @@ function restView(state: AppState): TemplateResult {
   if (state.zoom !== null) {
     const rest = folderEntries(report, home, state.zoom).find((e) => e.rest);
     const bytes = rest?.item.bytes ?? 0;
+    const count = rest?.item.files ?? 0;
     return html`<div class="inspector-head"><h3>The rest of ${lastComponent(state.zoom)}</h3>${kindChip('rest')}</div>
-      <p class="numbers">${formatBytes(bytes)}</p>
-      <p>Files in this folder that are not among the largest files the scan lists.</p>`;
+      <p class="numbers">${formatBytes(bytes)}${count ? ` · ${formatCountOf(count, 'item')}` : ''}</p>
+      <p>${count ? 'Folders and files in this folder too small to show one by one, added up.'
+        : 'Files in this folder that are not among the largest files the scan lists.'}</p>`;
   }
   return html`<div class="inspector-head"><h3>Everything else</h3>${kindChip('rest')}</div>
     <p class="numbers">${formatBytes(unlistedBytes(report))} · ${formatShare(unlistedBytes(report), report.totalBytes)} of the total</p>
@@ -117,13 +126,13 @@ function mergedView(state: AppState, kind: BucketKind): TemplateResult {
   const { width, height } = state.treemapSize;
   if (!report) return html``;
   const home = homeOf(state);
-  const entries = state.zoom !== null ? folderEntries(report, home, state.zoom) : homeEntries(report, home);
-  const tile = layoutEntries(entries, width, height, 12).find((t) => t.merged && t.kind === kind);
+  const tile = mapTiles(report, home, state.zoom, state.zoom !== null ? null : state.kindFilter, width, height)
+    .find((t) => t.merged && t.kind === kind);
   const items = tile?.merged ?? [];
-  return html`<div class="inspector-head"><h3>${items.length} smaller items</h3>${kindChip(kind)}</div>
+  return html`<div class="inspector-head"><h3>${tile?.name ?? `${items.length} smaller items`}</h3>${kindChip(kind)}</div>
     <p class="numbers">${formatBytes(items.reduce((s, i) => s + i.bytes, 0))} together</p>
     <p>Each is too small to draw on its own. They are in the table below, where each can be looked at and picked.</p>
-    <ul class="merged-list">${items.map((i) => html`<li><span>${i.label}</span><span class="num">${formatBytes(i.bytes)}</span></li>`)}</ul>`;
+    <ul class="merged-list">${items.map((i) => html`<li><span>${tileName(home, i)}</span><span class="num">${formatBytes(i.bytes)}</span></li>`)}</ul>`;
 }
 
 export function inspectorView(state: AppState, actions: Actions): TemplateResult {
@@ -137,13 +146,25 @@ export function inspectorView(state: AppState, actions: Actions): TemplateResult
   if (path === '') return html`<div class="inspector" data-testid="inspector">${restView(state)}</div>`;
   if (path.startsWith('merged:')) return html`<div class="inspector" data-testid="inspector">${mergedView(state, path.slice(7) as BucketKind)}</div>`;
   const item = findCandidate(state, path);
-  if (!item) return html`<div class="inspector empty" data-testid="inspector"><p class="muted">This item is no longer listed.</p></div>`;
+  if (!item) {
+    const gone = state.gone[path];
+    if (gone) {
+      return html`<div class="inspector" data-testid="inspector">
+        <div class="inspector-head"><h3>${gone.label}</h3></div>
+        <p class="path inspector-path">${pathText(path)}</p>
+        <p class="movability ${gone.moved ? 'ok' : 'locked'}">${gone.moved ? icons.check : icons.info}<span>${gone.moved
+          ? html`Moved to the Trash, with ${formatBytes(gone.bytes)}. You can put it back from the Trash until you empty it.`
+          : html`No longer on disk: the application found it gone. <span class="app-message">${gone.reason}</span>`}</span></p></div>`;
+    }
+    return html`<div class="inspector empty" data-testid="inspector"><p class="muted">This item is no longer listed.</p></div>`;
+  }
   const ex = explain(state, item);
   const partly = item.nature === 'folder' && isPartlyCounted(homeOf(state), item.path);
   return html`<div class="inspector" data-testid="inspector">
     <div class="inspector-head"><h3>${item.label}</h3>${item.nature === 'file' ? html`<span class="chip">${fileType(item.path)}</span>` : kindChip(ex.kind)}</div>
     <p class="path inspector-path">${pathText(item.path)}</p>
     <p class="numbers">${sizeText(state, item)} · ${formatFilesOf(item)} · ${formatShare(item.bytes, report.totalBytes)} of the total</p>
+    ${item.nature === 'file' && lengthNote(item.path) ? html`<p class="muted small" data-testid="length-note">${formatBytes(item.bytes)} ${lengthNote(item.path)}</p>` : ''}
     ${spaceTag(state, item)}
     ${partly ? html`<p class="muted small">Counted one level deep: the files inside its subfolders are not in this number.</p>` : ''}
     <div class="explain"><h4>What it is</h4><p>${ex.what}</p><h4>If it goes</h4><p>${ex.ifGone}</p></div>

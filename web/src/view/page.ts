@@ -50,7 +50,7 @@ export function pageView(state: AppState, actions: Actions): TemplateResult {
         ${summaryView(state, actions)}
         ${treemapView(state, actions)}
         ${tablesView(state, actions)}
-        ${problemsView(state)}
+        ${problemsView(state, actions)}
         ${environmentView(state, actions)}
       </main>
     </div>

@@ -1,14 +1,21 @@
 import { html, type TemplateResult } from 'lit-html';
+import { guard } from 'lit-html/directives/guard.js';
 import type { AppState } from '../state';
+import type { Actions } from '../actions';
 import type { ScanError } from '../types';
-import { CANCELLED_REASON, groupProblems, isEntryLimitReason } from '../problems';
-import { formatCountOf } from '../format';
-import { displayPath } from '../paths';
+import { CANCELLED_REASON, isEntryLimitReason, knownGroups, reasonKey, type ProblemGroup } from '../problems';
+import { formatCount, formatCountOf } from '../format';
+import { displayPath, relativeParts } from '../paths';
 import { homeOf } from '../state';
 
+/** Rows an opened group shows before "Show all". */
+export const PROBLEM_ROWS = 200;
+
+const SCOPE_REASON = 'skipped by safe scan scope';
+
 const REASON_WORDS: Record<string, string> = {
-  'skipped by safe scan scope': 'Left out on purpose: private or system data the scan does not read.',
-  'could not measure skipped directory': 'Meant to be sized in one go, but the disk-usage tool could not size it.',
+  [SCOPE_REASON]: 'Left out on purpose and not in the totals: private data of macOS and apps, and hidden folders of tools that this app does not read.',
+  'could not measure skipped directory': 'Meant to be sized in one go, but the disk-usage tool could not size it. Not in the totals.',
   'path does not exist': 'The location could not be read at all.',
   [CANCELLED_REASON]: 'Where the scan was when you cancelled it.',
 };
@@ -20,30 +27,67 @@ function explainReason(reason: string): string {
   return REASON_WORDS[reason] ?? 'The application gave this reason:';
 }
 
-function list(title: string, problems: ScanError[], home: string, testid: string, emptyText: string): TemplateResult {
-  const groups = groupProblems(problems);
+/** What a folder left out by the scope is: a tool's hidden folder, or private data. */
+function scopeNote(home: string, path: string): string {
+  const parts = relativeParts(home, path);
+  if (parts && parts.length > 0 && parts[0].startsWith('.')) return 'hidden tool folder, not read';
+  return 'private data, not read';
+}
+
+const byPath = new WeakMap<readonly ScanError[], ScanError[]>();
+function sortedByPath(items: readonly ScanError[]): ScanError[] {
+  let sorted = byPath.get(items);
+  if (!sorted) {
+    sorted = [...items].sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
+    byPath.set(items, sorted);
+  }
+  return sorted;
+}
+
+function groupRows(g: ProblemGroup, home: string, shown: number, key: string, actions: Actions): TemplateResult {
+  const rows = sortedByPath(g.items).slice(0, shown);
+  const scope = g.reason === SCOPE_REASON;
+  return html`<ul>${rows.map((p) => html`<li><span class="path">${displayPath(home, p.path)}</span>
+      ${scope ? html`<span class="item-reason">${scopeNote(home, p.path)}</span>`
+        : reasonKey(p) !== g.reason ? html`<span class="item-reason app-message">${p.reason}</span>` : ''}</li>`)}</ul>
+    ${g.items.length > shown ? html`<button type="button" class="button secondary small show-all"
+      @click=${() => actions.showAllProblems(key)}>Show all ${formatCount(g.items.length)}</button>` : ''}`;
+}
+
+function list(title: string, problems: ScanError[], state: AppState, actions: Actions, testid: string, emptyText: string): TemplateResult {
+  const groups = knownGroups(problems);
+  const home = homeOf(state);
+  if (!groups) {
+    return html`<div class="problem-list" data-testid=${testid}>
+      <h3>${title} <span class="count">${formatCount(problems.length)}</span></h3>
+      <p class="muted small">Sorting ${formatCount(problems.length)} paths by reason…</p></div>`;
+  }
   return html`<div class="problem-list" data-testid=${testid}>
-    <h3>${title} <span class="count">${problems.length}</span></h3>
+    <h3>${title} <span class="count">${formatCount(problems.length)}</span></h3>
     ${groups.length === 0 ? html`<p class="muted small">${emptyText}</p>` : ''}
-    ${groups.map((g) => html`<details class="problem-group">
-      <summary><span class="reason"><span class="plain">${explainReason(g.reason)}</span>
-        <span class="app-message">${g.reason}</span></span> <span class="muted">${formatCountOf(g.items.length, 'path')}</span></summary>
-      <ul>${g.items.map((p) => html`<li><span class="path">${displayPath(home, p.path)}</span>
-        ${p.reason !== g.reason ? html`<span class="item-reason app-message">${p.reason}</span>` : ''}</li>`)}</ul>
-    </details>`)}
+    ${groups.map((g) => {
+      const key = `${testid}\u0000${g.reason}`;
+      const shown = state.openProblems[key];
+      // Rows are drawn only for an open group: a report can list tens of thousands.
+      return html`<details class="problem-group" ?open=${shown !== undefined}
+        @toggle=${(e: Event) => actions.toggleProblems(key, (e.currentTarget as HTMLDetailsElement).open)}>
+        <summary><span class="reason"><span class="plain">${explainReason(g.reason)}</span>
+          <span class="app-message">${g.reason}</span></span> <span class="muted">${formatCountOf(g.items.length, 'path')}</span></summary>
+        ${shown !== undefined ? groupRows(g, home, shown, key, actions) : ''}
+      </details>`;
+    })}
   </div>`;
 }
 
-export function problemsView(state: AppState): TemplateResult | string {
+export function problemsView(state: AppState, actions: Actions): unknown {
   const report = state.report;
   if (!report) return '';
-  const home = homeOf(state);
-  return html`<section class="card problems" aria-labelledby="problems-title">
-    <div class="section-head"><h2 id="problems-title">Skipped and unreadable</h2>
+  return guard([report, state.openProblems, homeOf(state), state.problemsGrouped], () => html`<section class="card problems" aria-labelledby="problems-title">
+    <div class="section-head"><h2 id="problems-title" tabindex="-1">Skipped and unreadable</h2>
       <p class="muted small">Grouped by reason. Open a group to see each path.</p></div>
     <div class="problem-columns">
-      ${list('Skipped', report.skipped, home, 'skipped', 'Nothing was skipped.')}
-      ${list('Errors', report.errors, home, 'errors', 'No errors.')}
+      ${list('Skipped', report.skipped, state, actions, 'skipped', 'Nothing was skipped.')}
+      ${list('Errors', report.errors, state, actions, 'errors', 'No errors.')}
     </div>
-  </section>`;
+  </section>`);
 }

@@ -1,7 +1,8 @@
 import { html, type TemplateResult } from 'lit-html';
 import type { AppState } from '../state';
 import type { Actions } from '../actions';
-import { formatBytes, formatCount, formatElapsed } from '../format';
+import { formatBytes, formatCount, formatCountOf, formatElapsed } from '../format';
+import { scanStop } from '../problems';
 import { displayPath } from '../paths';
 import { homeOf } from '../state';
 import { DEFAULT_MAX_DEPTH, DEFAULT_MAX_ENTRIES } from '../config';
@@ -12,7 +13,12 @@ function statusLine(state: AppState): string {
   if (phase === 'running') return 'Scanning your home folder…';
   if (phase === 'cancelling') return 'Stopping the scan…';
   if (phase === 'failed') return `The scan failed: ${error ?? ''}`;
-  if (phase === 'finished') return 'Scan complete. Scan again any time; nothing on disk changes while it reads.';
+  if (phase === 'finished' && state.report) {
+    const stop = scanStop(state.report);
+    if (stop.kind === 'cancelled') return 'Scan cancelled — showing what it found.';
+    if (stop.kind === 'limit') return `Stopped at its limit of ${formatCountOf(stop.maxEntries, 'item')} — showing what it found.`;
+    return 'Scan complete. Scan again any time; nothing on disk changes while it reads.';
+  }
   return 'The scan reads your home folder and changes nothing.';
 }
 
@@ -32,11 +38,28 @@ function figures(state: AppState): TemplateResult {
   </dl>`;
 }
 
+/**
+ * The progress strip, drawn on its own: progress events and the clock change
+ * only this, never the results below it.
+ */
+export function progressView(state: AppState): TemplateResult {
+  const phase = state.scan.phase;
+  const active = phase === 'running' || phase === 'cancelling';
+  const current = state.scan.progress?.currentDir ?? '';
+  return html`<div class="progress ${active ? 'active' : ''}" aria-label="Scan progress" aria-busy=${active ? 'true' : 'false'}>
+      <div class="bar" aria-hidden="true"><span></span></div>
+      ${figures(state)}
+      <p class="current-dir" title=${current}>
+        <span class="muted">Reading</span>
+        <span class="path" data-testid="current-dir"><bdi dir="ltr">${active && current ? displayPath(homeOf(state), current) : '—'}</bdi></span>
+      </p>
+    </div>`;
+}
+
 export function scanPanelView(state: AppState, actions: Actions): TemplateResult {
   const phase = state.scan.phase;
   const active = phase === 'running' || phase === 'cancelling';
   const usable = state.connection === 'connected';
-  const current = state.scan.progress?.currentDir ?? '';
   return html`<section class="card scan-panel" aria-labelledby="scan-title">
     <div class="scan-head">
       <div>
@@ -48,18 +71,11 @@ export function scanPanelView(state: AppState, actions: Actions): TemplateResult
         ${/* One button that changes its job, so the keyboard focus stays on it when Scan becomes Cancel and back. */ ''}
         <button id="scan-button" class="button ${active ? 'danger-outline' : 'primary'}" type="button" ?disabled=${!usable}
           aria-disabled=${phase === 'cancelling' ? 'true' : 'false'}
-          @click=${() => (phase === 'running' ? actions.cancelScan() : phase === 'cancelling' ? undefined : actions.startScan())}>
+          @click=${() => actions.scanOrCancel()}>
           ${phase === 'cancelling' ? 'Cancelling…' : active ? 'Cancel scan' : state.report ? 'Scan again' : 'Scan home folder'}</button>
       </div>
     </div>
-    <div class="progress ${active ? 'active' : ''}" aria-label="Scan progress" aria-busy=${active ? 'true' : 'false'}>
-      <div class="bar" aria-hidden="true"><span></span></div>
-      ${figures(state)}
-      <p class="current-dir" title=${current}>
-        <span class="muted">Reading</span>
-        <span class="path" data-testid="current-dir"><bdi dir="ltr">${active && current ? displayPath(homeOf(state), current) : '—'}</bdi></span>
-      </p>
-    </div>
+    <div id="progress-strip"></div>
     <details class="options">
       <summary>Scan limits</summary>
       <div class="option-grid">

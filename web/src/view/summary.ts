@@ -55,7 +55,10 @@ export function summaryView(state: AppState, actions: Actions): TemplateResult |
       <dt>${label}</dt><dd data-testid=${testid}>${value}</dd><dd class="note">${note}</dd></div>`;
   const rebuilt = totals.rebuilt;
   const review = totals.review;
-  const elsewhere = rebuilt.bytes - rebuilt.movable;
+  const elsewhere = [
+    rebuilt.inProjects > 0 ? `${formatBytes(rebuilt.inProjects)} in project folders` : '',
+    rebuilt.inTools > 0 ? `${formatBytes(rebuilt.inTools)} in tool caches` : '',
+  ].filter(Boolean).join(' and ');
   return html`<section class="totals-section ${showsPrevious(state) ? 'previous' : ''}" aria-label="Totals">
     ${previousBanner(state)}
     ${stopBanner(report)}
@@ -63,7 +66,7 @@ export function summaryView(state: AppState, actions: Actions): TemplateResult |
     <dl class="totals">
       ${card('', 'Counted', formatBytes(report.totalBytes), `${formatCountOf(report.totalFiles, 'file')}, ${formatCountOf(report.totalDirs, 'folder')}`, 'total-bytes')}
       ${card('space-rebuilt', SPACE_WORDS.rebuilt.title, formatBytes(rebuilt.movable),
-        elsewhere > 0 ? `caches that refill; ${formatBytes(elsewhere)} more in project folders` : 'caches that refill by themselves', 'rebuilt-bytes')}
+        elsewhere ? `caches that refill; not moved from here: ${elsewhere}` : 'caches that refill by themselves', 'rebuilt-bytes')}
       ${card('space-review', SPACE_WORDS.review.title, formatBytes(review.movable),
         review.count ? `${formatCountOf(review.count, 'file')}: check each before it goes` : 'none of the largest files', 'review-bytes')}
       ${card('', 'Moved to the Trash this session', formatBytes(state.moved.bytes),

@@ -27,6 +27,11 @@ function header(table: Table, key: SortKey, label: string, sort: SortState, acti
 
 function pickCell(state: AppState, actions: Actions, item: Candidate, name: string): TemplateResult {
   const prediction = predictApproval(homeOf(state), item.path, item.nature);
+  const refusal = state.refusals[item.path];
+  if (refusal) {
+    const words = `The application refused to move it: ${refusal}`;
+    return html`<td class="pick"><span class="locked-mark refused" title=${words}>${icons.lock}<span class="visually-hidden">${words}</span></span></td>`;
+  }
   if (!prediction.approvable) {
     return html`<td class="pick"><span class="locked-mark" title=${approvalWords(prediction)}>${icons.lock}<span class="visually-hidden">Cannot be moved from here</span></span></td>`;
   }
@@ -61,7 +66,8 @@ function rows(state: AppState, actions: Actions, items: Candidate[], table: Tabl
             @click=${() => actions.toggleDetails(item.path)}>
             <span class="label">${name}</span><span class="where path">${where}</span></button></td>
         <td class="kind">${table === 'files' ? html`<span class="chip file-type">${fileType(item.path)}</span>` : kindChip(ex.kind)}
-          ${spaceTag(state, item)}${growth ? html`<span class="growth" data-testid="growth">${growth}</span>` : ''}</td>
+          ${spaceTag(state, item)}${growth ? html`<span class="growth" data-testid="growth">${growth}</span>` : ''}
+          ${state.refusals[item.path] ? html`<span class="refused-note" data-testid="refused-note">Refused: ${state.refusals[item.path]}</span>` : ''}</td>
         <td class="num size">${sizeText(state, item)}</td>
         ${table === 'dirs' ? html`<td class="num">${item.files === 0 && item.bytes > 0
           ? html`<span title="Sized in one go; its files were not counted one by one">—</span>` : formatCount(item.files)}</td>` : ''}
@@ -90,6 +96,8 @@ export function tablesView(state: AppState, actions: Actions): TemplateResult | 
     @keydown=${(e: KeyboardEvent) => { if (e.key === 'ArrowRight' || e.key === 'ArrowLeft') { e.preventDefault(); const other: Table = id === 'dirs' ? 'files' : 'dirs'; actions.setTab(other); requestAnimationFrame(() => document.getElementById(`tab-${other}`)?.focus()); } }}>
     ${label} <span class="count">${count}</span></button>`;
   return html`<section class="card tables-section" aria-labelledby="tables-title">
+    <a class="skip-link skip-list" href="#problems-title"
+      @click=${(e: Event) => { e.preventDefault(); document.getElementById('problems-title')?.focus(); }}>Skip the list</a>
     <div class="section-head">
       <h2 id="tables-title">Largest items</h2>
       <div role="tablist" aria-label="Which list" class="tabs">

@@ -26,8 +26,13 @@ export function trayView(state: AppState, actions: Actions): TemplateResult | ty
           : sel.length ? html`${sel.map((c, i) => html`${i ? ', ' : ''}${c.label} ${tag(c)}`)}`
           : `Pick up to ${MAX_TRASH_ITEMS} items marked as movable. Nothing happens until you confirm.`)}</p>
       </div>
-      <button id="tray-review" class="button primary" type="button" ?disabled=${sel.length === 0 || state.connection !== 'connected' || waiting}
-        @click=${() => actions.reviewSelection()}>${icons.trash} Review and move to Trash…</button>
+      <div class="tray-actions">
+        ${/* In a low window the scan panel is out of sight; this keeps scanning and stopping one click away. */ ''}
+        <button id="tray-scan" class="button secondary small" type="button" ?disabled=${state.connection !== 'connected' || state.scan.phase === 'cancelling'}
+          @click=${() => actions.scanOrCancel()}>${state.scan.phase === 'cancelling' ? 'Stopping…' : waiting ? 'Stop scan' : 'Rescan'}</button>
+        <button id="tray-review" class="button primary" type="button" ?disabled=${sel.length === 0 || state.connection !== 'connected' || waiting}
+          @click=${() => actions.reviewSelection()}>${icons.trash} Review and move to Trash…</button>
+      </div>
     </div>
   </section>`;
 }

@@ -4,15 +4,15 @@ import { styleMap } from 'lit-html/directives/style-map.js';
 import type { AppState } from '../state';
 import type { Actions } from '../actions';
 import {
-  canZoom, folderEntries, homeEntries, layoutEntries, MIN_TILE_SIDE, neighbour, tileId, type Direction, type MapEntry, type Tile,
+  homeEntries, mapTiles, neighbour, tileId, treeNode, zoomTrail, type Direction, type MapEntry, type Tile,
 } from '../treemap';
 import { KINDS, KIND_ORDER, type BucketKind } from '../buckets';
-import { formatBytes, formatFilesOf } from '../format';
+import { formatBytes, formatCountOf, formatFilesOf } from '../format';
 import { homeOf, showsPrevious } from '../state';
 import { isSelected } from '../selection';
 import { predictApproval } from '../approval';
 import { displayPath, lastComponent } from '../paths';
-import { fileType, isPartlyCounted } from '../space';
+import { fileType, isPartlyCounted, lengthNote } from '../space';
 import { inspectorView } from './inspector';
 
 /** What a tile is, in words: its kind, or a file's own type. */
@@ -28,11 +28,13 @@ function sizeWords(home: string, t: Tile): string {
 }
 
 /** Starts with the words the tile shows (name, then size), so speech and sight agree. */
-function tileLabel(state: AppState, t: Tile, zoomable: boolean): string {
-  const parts = [t.item.label, sizeWords(homeOf(state), t), tileKindWords(t)];
+function tileLabel(state: AppState, t: Tile): string {
+  const parts = [t.name, sizeWords(homeOf(state), t), tileKindWords(t)];
+  if (t.name !== t.item.label && t.nature) parts.push(t.item.label);
   if (t.nature === 'folder') parts.push(formatFilesOf(t.item));
+  if (t.rest && t.item.files > 0) parts.push(`${formatCountOf(t.item.files, 'item')} too small to list`);
   if (t.merged) parts.push('each too small to draw');
-  if (zoomable) parts.push('press Enter to see the files inside');
+  if (t.opens) parts.push('press Enter to see what is inside');
   if (t.nature && isSelected(state.selection, t.item.path)) parts.push('picked for the Trash');
   return parts.join(', ');
 }
@@ -63,24 +65,31 @@ function textWidth(text: string, font: string): number {
 interface Fit {
   compact: boolean;
   name: boolean;
+  /** The name wraps onto a second line instead of ending in an ellipsis. */
+  twoLines: boolean;
   size: boolean;
 }
 
+/** Tiles from about 40 × 18 px carry their name, cut with an ellipsis when it is longer; the size follows when there is room. */
 function fitOf(t: Tile, size: string): Fit {
-  const name = t.item.label;
-  if (t.height >= 22 && textWidth(name, '600 12px') + 16 <= t.width) {
-    return { compact: false, name: true, size: t.height >= 40 && textWidth(size, '400 11.5px') + 16 <= t.width };
-  }
-  if (t.height >= 17 && textWidth(name, '600 10.5px') + 9 <= t.width) {
-    return { compact: true, name: true, size: t.height >= 31 && textWidth(size, '400 10px') + 9 <= t.width };
-  }
-  return { compact: false, name: false, size: false };
+  const none = { compact: false, name: false, twoLines: false, size: false };
+  if (t.width < 40 || t.height < 18) return none;
+  const compact = t.height < 30 || t.width < 64;
+  const pad = compact ? 9 : 16;
+  const nameWidth = textWidth(t.name, compact ? '600 10.5px' : '600 12px');
+  const lineHeight = compact ? 13 : 15;
+  const top = compact ? 4 : 10;
+  const sizeFits = textWidth(size, compact ? '400 10px' : '400 11.5px') + pad <= t.width;
+  // Only names of several words wrap; one long word reads better cut with an ellipsis than broken.
+  const twoLines = nameWidth + pad > t.width && /\s/.test(t.name.trim()) && t.height >= top + 2 * lineHeight + (sizeFits ? lineHeight : 0);
+  const lines = twoLines ? 2 : 1;
+  return { compact, name: true, twoLines, size: sizeFits && t.height >= top + (lines + 1) * lineHeight };
 }
 
 function tileContent(t: Tile, fit: Fit, size: string): TemplateResult | typeof nothing {
   if (!fit.name) return nothing;
   // The space between the two keeps the visible words apart, as the tile's name says them.
-  return html`<span class="tile-name">${t.item.label}</span> ${fit.size ? html`<span class="tile-size">${size}</span>` : ''}`;
+  return html`<span class="tile-name">${t.name}</span> ${fit.size ? html`<span class="tile-size">${size}</span>` : ''}`;
 }
 
 const ARROWS: Record<string, Direction> = { ArrowRight: 'right', ArrowLeft: 'left', ArrowUp: 'up', ArrowDown: 'down' };
@@ -94,7 +103,7 @@ function onKeys(e: KeyboardEvent, state: AppState, tiles: Tile[], actions: Actio
   else if (e.key === 'End') next = tiles.length - 1;
   else if ((e.key === 'Backspace' || e.key === 'Escape') && state.zoom !== null) {
     e.preventDefault();
-    actions.zoom(null);
+    actions.zoom(parentOf(state));
     return;
   } else if (e.key === 'Enter' && at >= 0) {
     e.preventDefault();
@@ -107,9 +116,8 @@ function onKeys(e: KeyboardEvent, state: AppState, tiles: Tile[], actions: Actio
 
 /** A click shows the details, or opens a folder the report lists files in; Enter on a movable item picks it. */
 function activate(state: AppState, t: Tile, actions: Actions, byKeyboard: boolean): void {
-  const report = state.report;
   const id = tileId(t);
-  if (report && t.nature === 'folder' && state.zoom === null && canZoom(report, id)) {
+  if (t.opens) {
     actions.zoom(id);
     return;
   }
@@ -148,8 +156,9 @@ function moveTooltip(e: PointerEvent, byId: Map<string, Tile>, state: AppState):
   if (tip.dataset.for !== id) {
     tip.dataset.for = id;
     const [name, numbers, where] = Array.from(tip.children) as HTMLElement[];
-    name.textContent = tile.item.label;
-    numbers.textContent = `${sizeWords(home, tile)} · ${tileKindWords(tile)}`;
+    name.textContent = tile.name;
+    const note = tile.nature === 'file' ? lengthNote(tile.item.path) : null;
+    numbers.textContent = `${sizeWords(home, tile)}${note ? ` ${note}` : ''} · ${tileKindWords(tile)}`;
     where.textContent = tile.merged ? tile.merged.map((i) => i.label).join(', ')
       : tile.rest ? 'Not listed one by one' : displayPath(home, tile.item.path);
   }
@@ -169,15 +178,25 @@ function hideTooltip(e: Event): void {
   if (tip) tip.hidden = true;
 }
 
+/** The folder one level up from the one shown: the previous step of the trail, or the whole home. */
+function parentOf(state: AppState): string | null {
+  if (!state.report || state.zoom === null) return null;
+  const trail = zoomTrail(state.report, homeOf(state), state.zoom);
+  return trail.length > 1 ? trail[trail.length - 2] : null;
+}
+
 function breadcrumb(state: AppState, actions: Actions): TemplateResult {
-  if (state.zoom === null) {
+  if (state.zoom === null || !state.report) {
     return html`<nav class="crumbs" aria-label="Map location"><ol><li aria-current="location">Home</li></ol></nav>`;
   }
+  const trail = zoomTrail(state.report, homeOf(state), state.zoom);
+  const up = parentOf(state);
   return html`<nav class="crumbs" aria-label="Map location"><ol>
       <li><button type="button" class="link" @click=${() => actions.zoom(null)}>Home</button></li>
+      ${trail.slice(0, -1).map((p) => html`<li><button type="button" class="link" @click=${() => actions.zoom(p)}>${lastComponent(p)}</button></li>`)}
       <li aria-current="location">${lastComponent(state.zoom)}</li></ol>
-    <button type="button" class="button secondary small back" @click=${() => actions.zoom(null)}
-      aria-keyshortcuts="Backspace">← Back</button></nav>`;
+    <button type="button" class="button secondary small back" @click=${() => actions.zoom(up)}
+      aria-keyshortcuts="Backspace" title=${up ? `Back to ${lastComponent(up)}` : 'Back to the whole home'}>← Back</button></nav>`;
 }
 
 export function treemapView(state: AppState, actions: Actions): TemplateResult | string {
@@ -186,33 +205,32 @@ export function treemapView(state: AppState, actions: Actions): TemplateResult |
   const home = homeOf(state);
   const { width, height } = state.treemapSize;
   const all = homeEntries(report, home);
-  const entries = state.zoom !== null ? folderEntries(report, home, state.zoom)
-    : state.kindFilter ? all.filter((e) => e.kind === state.kindFilter) : all;
-  const tiles = layoutEntries(entries, width, height, MIN_TILE_SIDE);
+  const tiles = mapTiles(report, home, state.zoom, state.zoom !== null ? null : state.kindFilter, width, height);
+  const wholeFolder = state.zoom !== null && treeNode(report, state.zoom) !== null;
   const byId = new Map(tiles.map((t) => [tileId(t), t]));
   const focusPath = state.inspected !== null && byId.has(state.inspected) ? state.inspected : tiles[0] ? tileId(tiles[0]) : null;
   const previous = showsPrevious(state);
   return html`<section class="card map-section ${previous ? 'previous' : ''}" aria-labelledby="map-title">
     <div class="section-head"><h2 id="map-title">Where the space goes</h2>
-      <p class="muted small">${state.zoom !== null ? 'Its largest files, and the rest of the folder as one tile.'
-        : 'Sized by space, coloured by kind. Click a folder such as Downloads to see its largest files.'}</p></div>
+      <p class="muted small">${state.zoom === null ? 'Sized by space, coloured by kind. Click a folder such as Downloads to see what is inside.'
+        : wholeFolder ? 'Everything in this folder, its largest folders and files first. Click a folder to go further down.'
+        : 'Its largest files, and the rest of the folder as one tile.'}</p></div>
     ${breadcrumb(state, actions)}
     <div class="map-layout">
       <div class="map-column">
         <div id="treemap-box" class="treemap" role="group"
-          aria-label=${`Storage map of ${state.zoom !== null ? lastComponent(state.zoom) : 'your home folder'}, largest first. Arrow keys move between neighbouring tiles; Enter opens a folder or picks an item${state.zoom !== null ? '; Backspace goes back' : ''}.`}
+          aria-label=${`Storage map of ${state.zoom !== null ? lastComponent(state.zoom) : 'your home folder'}, largest first. Arrow keys move between neighbouring tiles; Enter opens a folder or picks an item${state.zoom !== null ? '; Backspace goes up' : ''}.`}
           @keydown=${(e: KeyboardEvent) => onKeys(e, state, tiles, actions)}
           @pointermove=${(e: PointerEvent) => moveTooltip(e, byId, state)} @pointerleave=${hideTooltip}>
           ${tiles.map((t) => {
             const id = tileId(t);
-            const zoomable = t.nature === 'folder' && state.zoom === null && canZoom(report, id);
-            const tiny = t.width < 20 || t.height < 20;
             const size = sizeWords(home, t);
             const fit = fitOf(t, size);
-            return html`<button type="button" class=${classMap({ tile: true, [`kind-${t.kind}`]: true, tiny, compact: fit.compact, zoomable,
+            return html`<button type="button" class=${classMap({ tile: true, [`kind-${t.kind}`]: true, tiny: !fit.name, compact: fit.compact,
+                'two-lines': fit.twoLines, zoomable: t.opens,
                 picked: t.nature !== null && isSelected(state.selection, id), inspected: id === state.inspected })}
               style=${styleMap({ left: `${t.x}px`, top: `${t.y}px`, width: `${t.width}px`, height: `${t.height}px` })}
-              tabindex=${id === focusPath ? '0' : '-1'} aria-label=${tileLabel(state, t, zoomable)} data-path=${id}
+              tabindex=${id === focusPath ? '0' : '-1'} aria-label=${tileLabel(state, t)} data-path=${id}
               @focus=${() => actions.inspect(id)} @click=${() => activate(state, t, actions, false)}>
               ${tileContent(t, fit, size)}
             </button>`;

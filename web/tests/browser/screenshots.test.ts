@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { LARGE, SMALL, axeViolations, launchBrowser, openPage, scanToEnd, screenshot, script } from './harness';
-import { HOME } from '../../src/standin/recorded';
+import { HOME, recordedReportWithTree } from '../../src/standin/recorded';
 
 // Pictures of each stage at the window's default and minimum sizes, light and
 // dark, written to test-results/ for a person to look at. The checks guard
@@ -40,7 +40,13 @@ describe.each(schemes)('at %s, %s', (size, scheme, viewport) => {
     await page.close();
 
     const refusal = 'free cleanup only supports approved personal files and regenerable cache folders';
-    page = await openPage(context, script({ refuse: { [`${HOME}/Library/Caches/com.spotify.client`]: refusal } }), viewport, scheme);
+    // A large report with the size tree; the second scan keeps running, to be seen in progress over it.
+    const errors = Array.from({ length: 5000 }, (_, i) => {
+      const path = `${HOME}/Library/Containers/app-${i}/Data`;
+      return { path, reason: `IO error for operation on ${path}: Permission denied (os error 13)` };
+    });
+    page = await openPage(context, script({ report: { ...recordedReportWithTree, errors }, holdScan: true, holdFromScan: 2,
+      refuse: { [`${HOME}/Library/Caches/com.spotify.client`]: refusal } }), viewport, scheme);
     await scanToEnd(page);
     await page.getByRole('heading', { name: 'Where the space goes' }).evaluate((h) => h.scrollIntoView());
     await page.locator(`button.tile[data-path="${HOME}/.npm"]`).click();
@@ -50,7 +56,14 @@ describe.each(schemes)('at %s, %s', (size, scheme, viewport) => {
     await page.getByRole('navigation', { name: 'Map location' }).getByText('Downloads').waitFor();
     await page.locator(`button.tile[data-path="${HOME}/Downloads/Xcode_15.4.xip"]`).hover();
     await shot(page, '3-zoomed');
-    await page.getByRole('button', { name: '← Back' }).click();
+    await page.getByRole('navigation', { name: 'Map location' }).getByRole('button', { name: 'Home' }).click();
+    for (const rel of ['Documents', 'Documents/Thesis', 'Documents/Thesis/chapters']) {
+      await page.locator(`button.tile[data-path="${HOME}/${rel}"]`).click();
+    }
+    await page.getByRole('navigation', { name: 'Map location' }).getByText('chapters').waitFor();
+    await page.locator(`button.tile[data-path="${HOME}/Documents/Thesis/chapters/figures"]`).hover();
+    await shot(page, '3-three-levels-down');
+    await page.getByRole('navigation', { name: 'Map location' }).getByRole('button', { name: 'Home' }).click();
 
     for (const label of ['DerivedData', 'Xcode_15.4.xip', 'com.spotify.client']) {
       await page.getByRole('tab', { name: label === 'Xcode_15.4.xip' ? /Files/ : /Folders/ }).click();
@@ -67,15 +80,31 @@ describe.each(schemes)('at %s, %s', (size, scheme, viewport) => {
     await page.getByTestId('outcomes').waitFor();
     await shot(page, '6-outcome');
     await page.getByRole('button', { name: 'Done' }).click();
+    await page.getByRole('heading', { name: 'Where the space goes' }).evaluate((h) => h.scrollIntoView());
+    await page.locator(`button.tile[data-path="${HOME}/Library/Caches/com.spotify.client"]`).click();
+    await page.getByTestId('inspector').getByText('The application refused to move it').waitFor();
+    await shot(page, '6-refused-map');
+    await page.locator(`tr[data-path="${HOME}/Library/Caches/com.spotify.client"]`).scrollIntoViewIfNeeded();
+    await shot(page, '6-refused-row');
 
     await page.getByRole('heading', { name: 'Skipped and unreadable' }).scrollIntoViewIfNeeded();
     await page.locator('.problem-group summary').first().click();
     await shot(page, '7-problems');
 
+    await page.locator('#scan-button').scrollIntoViewIfNeeded();
+    await page.locator('#scan-button').click();
+    await page.getByTestId('previous-banner').waitFor();
+    await page.getByTestId('current-dir').filter({ hasText: '~/code' }).waitFor();
+    await shot(page, '8-rescan-over-large-report');
+    await page.getByRole('heading', { name: 'Where the space goes' }).evaluate((h) => h.scrollIntoView());
+    await shot(page, '8-rescan-map');
+    await page.locator('#scan-button').click();
+    await page.getByTestId('stop-banner').waitFor();
+
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
     expect(overflow).toBe(0);
     await page.close();
-  });
+  }, 120_000);
 });
 
 test('outside the application', async () => {

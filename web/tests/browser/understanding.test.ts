@@ -137,7 +137,7 @@ describe('limits said out loud', () => {
     await notice.filter({ hasText: 'Counted up to 20 folder levels deep.' }).waitFor();
     const scans = (await calls(page)).filter((c) => c.command === 'scan_default_locations');
     expect(scans).toHaveLength(2);
-    expect(scans[1].args).toEqual({ options: { maxEntries: null, maxDepth: 20 } });
+    expect(scans[1].args).toEqual({ options: { maxEntries: null, maxDepth: 20, sizeTree: true } });
     await page.close();
   });
 
@@ -215,10 +215,11 @@ describe('numbers that stay true', () => {
       [HISTORY_KEY, JSON.stringify({ [path]: [{ at: at - 9 * day, bytes: 9 * GB }, { at: at - 3 * day, bytes: 10.5 * GB }] })]);
     await seeded.reload();
     await scanToEnd(seeded);
-    await expect.poll(() => row(seeded, 'Library/Developer/Xcode/DerivedData').getByTestId('growth').innerText()).toBe('+2.1 GB since 3 days ago');
+    const on = new Date(at - 3 * day).toLocaleDateString('en-US', { month: 'short', day: 'numeric' });
+    await expect.poll(() => row(seeded, 'Library/Developer/Xcode/DerivedData').getByTestId('growth').innerText()).toBe(`+2.1 GB since the scan on ${on}`);
     await tile(seeded, 'Library/Developer/Xcode/DerivedData').click();
     const history = seeded.getByTestId('history');
-    await expect.poll(() => history.innerText()).toContain('+2.1 GB since 3 days ago');
+    await expect.poll(() => history.innerText()).toContain(`+2.1 GB since the scan on ${on}`);
     await expect.poll(() => history.locator('svg.sparkline polyline').count()).toBe(1);
     const kept = await seeded.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? '{}'), HISTORY_KEY);
     expect(kept[path].map((r: { bytes: number }) => r.bytes)).toEqual([9 * GB, 10.5 * GB, 12.6 * GB]);

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { isSafeUserCacheName, predictApproval, type ItemNature } from '../../src/approval';
+import { approvalWords, isSafeUserCacheName, PACKAGE_EXTENSIONS, packageWords, predictApproval, type ItemNature } from '../../src/approval';
 
 const HOME = '/Users/ann';
 
@@ -74,5 +74,27 @@ describe('predictApproval', () => {
     const p = predictApproval(HOME, path, nature);
     if (expected === true) expect(p, path).toEqual({ approvable: true, rule: nature === 'file' ? 'personal-file' : 'cache-folder' });
     else expect(p, path).toEqual({ approvable: false, refusal: expected });
+  });
+});
+
+describe('files inside macOS packages', () => {
+  test.each([
+    ['Movies/iMovie Library.imovielibrary/Trip/Original Media/clip-0001.mov', 'iMovie Library.imovielibrary', 'Inside an iMovie library — manage it in iMovie.'],
+    ['Movies/Final Cut Projects/Trip.fcpbundle/Render Files/render-01.mov', 'Trip.fcpbundle', 'Inside a Final Cut Pro library — manage it in Final Cut Pro.'],
+    ['Desktop/Report.PAGES/Data/image.png', 'Report.PAGES', 'Inside a Pages document — manage it in Pages.'],
+    ['Downloads/Tool.app/Contents/MacOS/tool', 'Tool.app', 'Inside an app, which macOS keeps as one item — it is not moved on its own.'],
+  ])('%s is refused, with the words for its package', (rel, name, words) => {
+    const p = predictApproval(HOME, `${HOME}/${rel}`, 'file');
+    expect(p).toMatchObject({ approvable: false, refusal: 'inside-package', package: name });
+    expect(approvalWords(p)).toBe(words);
+  });
+
+  test('a hidden folder named only like a package, and the package file itself, are not inside one', () => {
+    expect(predictApproval(HOME, `${HOME}/Downloads/.app/x.zip`, 'file')).toEqual({ approvable: true, rule: 'personal-file' });
+    expect(predictApproval(HOME, `${HOME}/Downloads/Report.pages`, 'file')).toEqual({ approvable: true, rule: 'personal-file' });
+  });
+
+  test('every package ending has its own words', () => {
+    for (const extension of PACKAGE_EXTENSIONS) expect(packageWords(extension), extension).not.toMatch(/a package,/);
   });
 });

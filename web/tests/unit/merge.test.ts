@@ -1,8 +1,9 @@
 import { describe, expect, test } from 'vitest';
-import { applyTrashResults } from '../../src/merge';
+import { applyTrashResults, withoutPath } from '../../src/merge';
 import type { Candidate } from '../../src/selection';
-import type { DiskItem, ScanReport, TrashResult } from '../../src/types';
-import { layoutTreemap } from '../../src/treemap';
+import type { DiskItem, ScanReport, SizeNode, TrashResult } from '../../src/types';
+import { layoutTreemap, treeNode } from '../../src/treemap';
+import { recordedReportWithTree } from '../../src/standin/recorded';
 
 const HOME = '/Users/ann';
 const d = (rel: string, bytes: number, files: number): DiskItem => ({ label: rel.split('/').pop() ?? rel, path: `${HOME}/${rel}`, bytes, files });
@@ -80,5 +81,29 @@ describe('applyTrashResults', () => {
     const copy = JSON.parse(JSON.stringify(r));
     applyTrashResults(r, [asFile(r.topFiles[0]), asFolder(r.topDirs[2])], [ok(r.topFiles[0].path), ok(r.topDirs[2].path)]);
     expect(r).toEqual(copy);
+  });
+});
+
+describe('the size tree after a move', () => {
+  test('the moved item leaves the tree and every folder above it shrinks by its size', () => {
+    const report = recordedReportWithTree;
+    const path = `${HOME}/Documents/Thesis/chapters/figures/render-a.tif`;
+    const tree = withoutPath(report.sizeTree as SizeNode, path);
+    expect(treeNode({ ...report, sizeTree: tree }, path)).toBeNull();
+    for (const rel of ['Documents', 'Documents/Thesis', 'Documents/Thesis/chapters', 'Documents/Thesis/chapters/figures']) {
+      const before = treeNode(report, `${HOME}/${rel}`) as SizeNode;
+      expect(treeNode({ ...report, sizeTree: tree }, `${HOME}/${rel}`)?.bytes, rel).toBe(before.bytes - 0.9e9);
+    }
+    expect(tree.bytes).toBe((report.sizeTree as SizeNode).bytes - 0.9e9);
+    expect(withoutPath(report.sizeTree as SizeNode, `${HOME}/Nope/x`)).toBe(report.sizeTree);
+  });
+
+  test('applyTrashResults takes a moved file off the tree as well as the lists', () => {
+    const report = recordedReportWithTree;
+    const path = `${HOME}/Downloads/setup.dmg`;
+    const item = { ...(report.topFiles.find((f) => f.path === path) as DiskItem), nature: 'file' as const };
+    const out = applyTrashResults(report, [item], [{ path, ok: true, error: null }]);
+    expect(treeNode(out.report, path)).toBeNull();
+    expect(out.report.sizeTree?.bytes).toBe(report.totalBytes - item.bytes);
   });
 });

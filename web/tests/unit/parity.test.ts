@@ -1,9 +1,9 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, test } from 'vitest';
-import { CONFIRMATION_TOKEN, DEFAULT_MAX_DEPTH, DEFAULT_MAX_ENTRIES, MAX_TRASH_ITEMS } from '../../src/config';
+import { CONFIRMATION_TOKEN, DEFAULT_MAX_DEPTH, DEFAULT_MAX_ENTRIES, MAX_TRASH_ITEMS, PATH_UNAVAILABLE_PREFIX } from '../../src/config';
 import {
-  APPROVED_CACHE_FOLDERS, PERSONAL_FILE_ROOTS, REFUSED_CACHE_PREFIXES, REFUSED_CACHE_SUBSTRINGS, SAFE_CACHE_NAME,
+  APPROVED_CACHE_FOLDERS, PACKAGE_EXTENSIONS, PERSONAL_FILE_ROOTS, REFUSED_CACHE_PREFIXES, REFUSED_CACHE_SUBSTRINGS, SAFE_CACHE_NAME,
 } from '../../src/approval';
 import { CANCELLED_REASON, ENTRY_LIMIT_PREFIX, ENTRY_LIMIT_SUFFIX } from '../../src/problems';
 
@@ -15,6 +15,7 @@ const SOURCES = {
   cacheRules: 'src/rules/cache_rules.h',
   stopReasons: 'src/scan/stop_reasons.h',
   trashLimit: 'src/cleanup/move_to_trash.h',
+  trashValidation: 'src/cleanup/trash_validation.cc',
   scanDefaults: 'src/scan/scan_records.h',
 } as const;
 
@@ -62,6 +63,14 @@ describe('the page agrees with the application on', () => {
       m[1].split(',').map((name) => name.trim()).map((name) => (name === 'kSafeCacheName' ? SAFE_CACHE_NAME : strings(name)[0])));
     expect(rows.length).toBeGreaterThan(0);
     expect(rows).toEqual(APPROVED_CACHE_FOLDERS.map((row) => [...row]));
+  });
+
+  test('the names of folders macOS keeps as one item, whose contents are never moved', () => {
+    expect(strings(arrayBody(source('cacheRules'), 'kPackageExtensions'))).toEqual([...PACKAGE_EXTENSIONS]);
+  });
+
+  test('how a refusal starts when the path is not there', () => {
+    expect(strings(constant(source('trashValidation'), 'kPathUnavailable'))).toEqual([PATH_UNAVAILABLE_PREFIX]);
   });
 
   test('the reasons a scan gives for stopping early', () => {

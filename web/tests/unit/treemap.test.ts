@@ -1,7 +1,9 @@
 import { describe, expect, test } from 'vitest';
-import { canZoom, folderEntries, layoutTreemap, MIN_TILE_SIDE, neighbour, unlistedBytes } from '../../src/treemap';
-import { recordedReport, HOME } from '../../src/standin/recorded';
-import type { ScanReport } from '../../src/types';
+import {
+  canZoom, folderEntries, layoutTreemap, mapTiles, MIN_DRAWN_SIDE, MIN_TILE_SIDE, neighbour, tileName, treeNode, unlistedBytes, zoomTrail,
+} from '../../src/treemap';
+import { recordedReport, recordedReportWithTree, HOME } from '../../src/standin/recorded';
+import type { ScanReport, SizeNode } from '../../src/types';
 
 describe('layoutTreemap', () => {
   const W = 800;
@@ -60,12 +62,91 @@ describe('merging tiles too thin to draw', () => {
     }
     const drawn = merged.flatMap((t) => (t.merged ? t.merged : t.rest ? [] : [t.item]));
     expect(drawn.map((i) => i.path).sort()).toEqual(recordedReport.topDirs.map((d) => d.path).sort());
-    // A thin tile left alone in its kind stays, drawn at its true size: there is nothing to merge it with.
-    const thinByKind = new Map<string, number>();
-    for (const t of merged.filter((x) => !x.merged && !x.rest && Math.min(x.width, x.height) < MIN_TILE_SIDE)) {
-      thinByKind.set(t.kind, (thinByKind.get(t.kind) ?? 0) + 1);
+  });
+
+  // A long tail: fifty buckets from 40 GB down to a few MB, as a real home gives.
+  const tail: ScanReport = {
+    ...recordedReport,
+    topDirs: Array.from({ length: 50 }, (_, i) => ({
+      label: `b${i}`, path: `${HOME}/${['Library/Caches/app', 'code/p/node_modules', 'Documents/d', '.cache/t'][i % 4]}${i}`,
+      bytes: Math.round(4e10 / (i + 1) ** 2), files: 1,
+    })),
+  };
+  tail.totalBytes = tail.topDirs.reduce((s, d) => s + d.bytes, 0) * 1.1;
+
+  test.each([[800, 340], [560, 300], [300, 150]])('at %d × %d no tile is drawn thinner than MIN_DRAWN_SIDE, and every byte is drawn', (w, h) => {
+    for (const report of [recordedReport, tail]) {
+      const tiles = layoutTreemap(report, HOME, w, h, MIN_TILE_SIDE);
+      for (const t of tiles) expect(Math.min(t.width, t.height), `${t.name} ${t.width}×${t.height}`).toBeGreaterThanOrEqual(MIN_DRAWN_SIDE);
+      const drawnBytes = tiles.reduce((s, t) => s + t.item.bytes, 0);
+      expect(drawnBytes / report.totalBytes).toBeGreaterThan(0.999);
+      // One folded tile per kind at most.
+      const folds = tiles.filter((t) => t.merged).map((t) => t.kind);
+      expect(new Set(folds).size).toBe(folds.length);
     }
-    for (const [kind, count] of thinByKind) expect(count, kind).toBe(1);
+  });
+});
+
+describe('the names on tiles', () => {
+  test('an app folder named by its bundle identifier shows the app; other names stay', () => {
+    expect(tileName(HOME, { label: 'com.spotify.client', path: `${HOME}/Library/Caches/com.spotify.client`, bytes: 1, files: 0 })).toBe('Spotify');
+    expect(tileName(HOME, { label: 'com.tinyspeck.slackmacgap', path: `${HOME}/Library/Application Support/com.tinyspeck.slackmacgap`, bytes: 1, files: 0 }))
+      .toBe('Slackmacgap');
+    expect(tileName(HOME, { label: 'Google', path: `${HOME}/Library/Caches/Google`, bytes: 1, files: 0 })).toBe('Google');
+    expect(tileName(HOME, { label: 'com.x.y', path: `${HOME}/Documents/com.x.y`, bytes: 1, files: 0 })).toBe('com.x.y');
+  });
+});
+
+describe('down into any folder with the size tree', () => {
+  const report = recordedReportWithTree;
+  const tree = report.sizeTree as SizeNode;
+
+  test('the fixture keeps the contract: a folder holds its children and its rest, largest first', () => {
+    const check = (n: SizeNode): void => {
+      if (n.kind !== 'dir') {
+        expect(n.children).toEqual([]);
+        return;
+      }
+      expect(n.bytes, n.path).toBe(n.children.reduce((s, c) => s + c.bytes, 0) + n.otherBytes);
+      const sizes = n.children.map((c) => c.bytes);
+      expect(sizes).toEqual([...sizes].sort((a, b) => b - a));
+      n.children.forEach(check);
+    };
+    check(tree);
+    expect(tree.bytes).toBe(report.totalBytes);
+  });
+
+  test('folders open three levels down, with a trail back; measured folders and files do not open', () => {
+    const figures = `${HOME}/Documents/Thesis/chapters/figures`;
+    expect(canZoom(report, HOME, figures)).toBe(true);
+    expect(zoomTrail(report, HOME, figures)).toEqual(
+      ['Documents', 'Documents/Thesis', 'Documents/Thesis/chapters', 'Documents/Thesis/chapters/figures'].map((r) => `${HOME}/${r}`));
+    const entries = folderEntries(report, HOME, figures);
+    expect(entries.map((e) => [e.name, e.nature])).toEqual([['render-a.tif', 'file'], ['render-b.tif', 'file'], ['plot-03.png', 'file']]);
+    expect(canZoom(report, HOME, `${HOME}/Library/Developer/Xcode/DerivedData`)).toBe(false);
+    expect(canZoom(report, HOME, `${HOME}/Documents/Thesis/dataset.parquet`)).toBe(false);
+    expect(canZoom(report, HOME, HOME)).toBe(false);
+    expect(treeNode(report, `${HOME}/Documents/Nope`)).toBeNull();
+  });
+
+  test('the rest of a folder is its own named tile with the count it stands for', () => {
+    const documents = folderEntries(report, HOME, `${HOME}/Documents`);
+    const rest = documents.find((e) => e.rest);
+    expect(rest?.name).toBe('The rest of Documents');
+    expect(rest?.item.bytes).toBe(treeNode(report, `${HOME}/Documents`)?.otherBytes);
+    expect(documents.find((e) => e.name === 'Thesis')?.opens).toBe(true);
+  });
+
+  test('a report without a tree opens listed folders as before', () => {
+    expect(canZoom(recordedReport, HOME, `${HOME}/Documents/Thesis`)).toBe(false);
+    expect(canZoom(recordedReport, HOME, `${HOME}/Documents`)).toBe(true);
+  });
+
+  test('layouts are kept per report, view and size', () => {
+    const a = mapTiles(report, HOME, null, null, 800, 340);
+    expect(mapTiles(report, HOME, null, null, 800, 340)).toBe(a);
+    expect(mapTiles(report, HOME, null, null, 801, 340)).not.toBe(a);
+    expect(mapTiles({ ...report }, HOME, null, null, 800, 340)).not.toBe(a);
   });
 });
 
@@ -78,16 +159,16 @@ describe('inside a folder', () => {
     const rest = entries.find((e) => e.rest);
     expect(rest?.item.label).toBe('The rest of Downloads');
     expect(rest?.item.bytes).toBe(Math.round(9.8e9) - Math.round(3.2e9) - Math.round(2.8e9) - Math.round(0.95e9) - Math.round(0.48e9));
-    expect(canZoom(recordedReport, downloads)).toBe(true);
-    expect(canZoom(recordedReport, `${HOME}/Library/Developer/Xcode/DerivedData`)).toBe(false);
-    expect(canZoom(recordedReport, '')).toBe(false);
+    expect(canZoom(recordedReport, HOME, downloads)).toBe(true);
+    expect(canZoom(recordedReport, HOME, `${HOME}/Library/Developer/Xcode/DerivedData`)).toBe(false);
+    expect(canZoom(recordedReport, HOME, '')).toBe(false);
   });
 });
 
 describe('arrow keys follow the picture', () => {
   // A 2 × 2 grid with a wide tile below: 0 1 / 2 3 / 4 4.
   const box = (x: number, y: number, width: number, height: number) =>
-    ({ item: { label: '', path: `${x},${y}`, bytes: 1, files: 0 }, kind: 'personal' as const, rest: false, nature: null, merged: null, x, y, width, height });
+    ({ item: { label: '', path: `${x},${y}`, bytes: 1, files: 0 }, name: '', kind: 'personal' as const, rest: false, nature: null, merged: null, opens: false, x, y, width, height });
   const grid = [box(0, 0, 50, 50), box(52, 0, 50, 50), box(0, 52, 50, 50), box(52, 52, 50, 50), box(0, 104, 102, 30)];
   test.each([
     [0, 'right', 1], [0, 'down', 2], [1, 'left', 0], [3, 'up', 1], [2, 'right', 3], [3, 'down', 4], [4, 'up', 2],

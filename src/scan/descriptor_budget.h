@@ -1,0 +1,44 @@
+// How many descriptors one scan may hold, and how it shares them.  The walk
+// keeps at most kWalkDescriptors directories open, and briefly a spare or
+// two; reading ahead holds what it is given; measuring gets the rest: each
+// running `du` its folder and the two ends of its pipe, each queued folder
+// one.  Threads that cannot have their share are not planned, so that under a
+// low descriptor limit the scan measures on its own thread, as `--threads 1`
+// does, instead of failing to open what the walk needs.
+#pragma once
+
+#include <cstddef>
+
+namespace vardlune_lite {
+
+// The walker's max_open during a scan.
+inline constexpr std::size_t kWalkDescriptors = 10;
+// Beside those: a reopen holds a parent and a child at once, and the walk
+// holds the folder it is handing over to be measured.
+inline constexpr std::size_t kWalkSpareDescriptors = 2;
+// A running `du`: its folder and its output pipe (the write end closes once
+// the tool runs).
+inline constexpr std::size_t kDescriptorsPerMeasure = 3;
+// Folders queued per measuring worker at most: enough that a project's
+// node_modules, .git and build folders met in a row do not stop the walk.
+inline constexpr std::size_t kQueuedPerWorker = 8;
+
+// Descriptors one scan may hold at once: the soft RLIMIT_NOFILE less the
+// descriptors open when asked and a reserve for the rest of the process (its
+// output, its other threads).  Asked once, when a scan starts.
+std::size_t scan_descriptor_allowance();
+
+struct DescriptorPlan {
+  std::size_t walk = kWalkDescriptors;  // the walker's max_open
+  std::size_t read_ahead = 0;           // 0: no reading ahead
+  std::size_t measure_workers = 0;      // 0: measured on the walk's thread
+  std::size_t measure_queue = 0;        // folders waiting for a worker
+};
+
+// Shares `allowance` out: the walk's first, then `read_ahead` descriptors
+// for reading ahead, then up to `workers` measuring threads, each with its
+// running tool and at least one queued folder (kQueuedPerWorker at most).
+// Either the read-ahead and at least one worker fit, or neither is planned.
+DescriptorPlan plan_descriptors(std::size_t allowance, std::size_t workers, std::size_t read_ahead);
+
+}  // namespace vardlune_lite

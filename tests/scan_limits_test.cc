@@ -1,0 +1,188 @@
+// The scan under the limits a machine under pressure sets, as the tool runs:
+// few processes, little address space, few descriptors.  The tool never
+// aborts, and wherever the scan on one thread completes, the threaded scan
+// gives the same report, byte for byte but for its timings.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/cli_runner.h"
+#include "support/temp_tree.h"
+
+namespace vardlune_lite {
+namespace {
+
+using testing::CliLimit;
+using testing::CliOptions;
+using testing::CliRun;
+using testing::ScopedEnv;
+using testing::StubPath;
+using testing::TempTree;
+using testing::run_cli;
+
+// The report with its two timings blanked.
+std::string without_timings(const std::string& json_text) {
+  static const std::regex timings(R"re("(scannedAtEpochMs|durationMs)":[0-9]+)re");
+  return std::regex_replace(json_text, timings, "\"$1\":0");
+}
+
+std::string describe(const CliRun& run) {
+  return "exit " + std::to_string(run.exit_code) + ", signal " + std::to_string(run.signal) + ", stderr: " + run.err;
+}
+
+// Empty when the two reports are the same but for their timings, else where
+// they part.
+std::string difference(const std::string& got, const std::string& want) {
+  const std::string a = without_timings(got);
+  const std::string b = without_timings(want);
+  if (a == b) return {};
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const std::size_t from = at < 80 ? 0 : at - 80;
+  return "differs at byte " + std::to_string(at) + ":\n  got  ..." + a.substr(from, 200) + "\n  want ..." +
+         b.substr(from, 200);
+}
+
+class ScanLimits : public ::testing::Test {
+ protected:
+  // Projects with folders measured whole, folders walked, and loose files.
+  void fill_projects(int count) const {
+    for (int p = 0; p < count; ++p) {
+      const std::string project = "code/project-" + std::to_string(p) + "/";
+      home_.file(project + "main.c", 100 + static_cast<std::uint64_t>(p));
+      home_.file(project + "node_modules/pkg/index.js", 10);
+      home_.file(project + "src/lib.c", 200);
+    }
+  }
+
+  // Runs `args` and `scan --json --threads 1` under each limit in turn (the
+  // latter with `alone_fewer` less of the limit).  Neither may be ended by
+  // a signal; where the one-thread scan completes, `args` must give its report.
+  void expect_same_as_one_thread(const std::vector<std::string>& args, int resource,
+                                 const std::vector<rlim_t>& values, bool as_nobody, rlim_t alone_fewer = 0) const {
+    for (const rlim_t value : values) {
+      const CliOptions options{.limits = {CliLimit{resource, value}}, .as_nobody = as_nobody};
+      const CliOptions alone_options{.limits = {CliLimit{resource, value - alone_fewer}}, .as_nobody = as_nobody};
+      const std::string row = "limit " + std::to_string(value) + ", " + args[0] + " " + args.back();
+      const CliRun alone = run_cli({"scan", "--json", "--threads", "1"}, alone_options);
+      const CliRun run = run_cli(args, options);
+      EXPECT_EQ(alone.signal, 0) << row << ": " << describe(alone);
+      EXPECT_EQ(run.signal, 0) << row << ": " << describe(run);
+      if (alone.exit_code != 0) continue;
+      EXPECT_EQ(run.exit_code, 0) << row << ": " << describe(run);
+      EXPECT_EQ(difference(run.out, alone.out), "") << row << ": " << run.err;
+    }
+  }
+
+  TempTree home_;
+  ScopedEnv home_env_{"HOME", home_.root()};
+};
+
+// As an unprivileged user whose process limit leaves room for few threads
+// (or for none besides the tool's own), on both routes.
+TEST_F(ScanLimits, ProcessLimitsLeaveTheScanWithTheThreadsItGets) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's runtime starts threads of its own, which the limits tried leave no room for";
+#endif
+  if (!testing::can_become_nobody()) GTEST_SKIP() << "needs root and the account nobody";
+  fill_projects(30);
+  testing::give_to_nobody(home_.root());
+  expect_same_as_one_thread({"scan", "--json"}, RLIMIT_NPROC, {1, 2, 3, 4, 5, 6}, true);
+  expect_same_as_one_thread({"scan", "--json", "--threads", "8"}, RLIMIT_NPROC, {4, 8}, true);
+  // The page's route runs the scan on a job thread of its own: the same as
+  // the tool's one thread with one process less to spare.
+  expect_same_as_one_thread({"call", "scan_default_locations"}, RLIMIT_NPROC, {2, 3, 4, 5}, true, 1);
+  // No room even for the job's thread: a clear failure, no abort.
+  const CliRun none = run_cli({"call", "scan_default_locations"}, {.limits = {{RLIMIT_NPROC, 1}}, .as_nobody = true});
+  EXPECT_EQ(none.exit_code, 1) << describe(none);
+  EXPECT_EQ(none.out, "\"scan task failed: task 1 was cancelled\"\n");
+}
+
+// Little address space: threads may not get their stacks, workers may run
+// out of memory; the scan does with less.
+TEST_F(ScanLimits, AddressSpaceLimitsNeverAbortTheScan) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limits tried";
+#endif
+  fill_projects(30);
+  std::vector<rlim_t> limits;
+  for (const rlim_t kib : {30'000, 50'000, 80'000}) limits.push_back(kib * 1024);
+  expect_same_as_one_thread({"scan", "--json"}, RLIMIT_AS, limits, false);
+  expect_same_as_one_thread({"scan", "--json", "--threads", "16"}, RLIMIT_AS, limits, false);
+}
+
+// Descriptors for fewer workers than asked for: the threaded scan measures
+// every folder the one-thread scan measures, and loses nothing of the walk.
+TEST_F(ScanLimits, DescriptorLimitsLoseNothingOfTheReport) {
+  for (int p = 0; p < 400; ++p) {
+    const std::string project = "code/p" + std::to_string(p) + "/";
+    home_.file(project + "node_modules/x" + std::to_string(p % 7), 1);
+    home_.file(project + "main.c", static_cast<std::uint64_t>(p));
+  }
+  expect_same_as_one_thread({"scan", "--json", "--threads", "32"}, RLIMIT_NOFILE, {256, 64, 32}, false);
+}
+
+// The process ids the stand-in `du` wrote, one a line.
+std::vector<pid_t> recorded_pids(const std::string& path) {
+  std::vector<pid_t> pids;
+  std::ifstream in(path);
+  for (long pid = 0; in >> pid;) pids.push_back(static_cast<pid_t>(pid));
+  return pids;
+}
+
+// Still running the stand-in's last command, "sleep 4.321": by its command
+// line, so that a number reused by another process is never taken for it.
+bool is_escaped_stand_in(pid_t pid) {
+  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+  const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  return text == std::string("sleep\0" "4.321\0", 12);
+}
+
+// SIGTERM at any moment, also while a `du` is being started: no child
+// outlives the tool.  A `du` that finds the tool gone stays on, so an escaped
+// one is still there to be seen.
+TEST_F(ScanLimits, NoChildOutlivesASigterm) {
+  if (!std::ifstream("/proc/self/stat")) GTEST_SKIP() << "needs /proc";
+  TempTree scratch;
+  const std::string pid_file = scratch.path("pids");
+  StubPath stubs;
+  stubs.stub("du", "echo $$ >> '" + pid_file +
+                       "'\n"
+                       "sleep 0.01\n"
+                       "kill -0 $PPID 2>/dev/null && { printf '4\\t.\\n'; exit 0; }\n"
+                       "exec sleep 4.321");
+  for (int p = 0; p < 300; ++p) home_.dir("p" + std::to_string(p) + "/node_modules");
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> delay_us(2'000, 120'000);
+  std::vector<pid_t> escaped;
+  for (int round = 0; round < 20 && escaped.empty(); ++round) {
+    std::ofstream(pid_file, std::ios::trunc).close();
+    const auto started = testing::start_cli({"scan", "--json"}, CliOptions{.stdout_mode = testing::Stdout::DevNull});
+    ASSERT_GT(started.pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    ::kill(started.pid, SIGTERM);
+    const CliRun run = testing::finish_cli(started);
+    EXPECT_TRUE(run.exit_code == 143 || run.exit_code == 0 || run.signal == SIGTERM) << describe(run);
+    // Long enough for an escaped `du` to have found the tool gone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    for (const pid_t pid : recorded_pids(pid_file)) {
+      if (is_escaped_stand_in(pid)) escaped.push_back(pid);
+    }
+    EXPECT_EQ(escaped.size(), 0u) << "round " << round;
+  }
+  for (const pid_t pid : escaped) ::kill(pid, SIGKILL);
+}
+
+}  // namespace
+}  // namespace vardlune_lite

@@ -1,0 +1,128 @@
+// A process killed in the middle of a move leaves every put-back record in
+// the Trash whole or absent: a forked child moves files to the Trash one
+// after another and is killed (SIGKILL) either the moment a new entry shows
+// up in the Trash's info folder (inotify) or after a random pause.  Every
+// .trashinfo left behind must be a record a Trash client can read.
+//
+// VARDLUNE_KILL_ATTEMPTS sets the number of kills per mode (default 60).
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "base/unique_fd.h"
+#include "cleanup/move_to_trash.h"
+#include "cleanup/trash_mover.h"
+#include "support/file_facts.h"
+#include "support/temp_tree.h"
+
+namespace vardlune_lite {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::TempTree;
+using testing::read_file;
+
+enum class KillAt { NewEntry, RandomPause };
+
+int kills_per_mode() {
+  const char* text = std::getenv("VARDLUNE_KILL_ATTEMPTS");
+  const int n = text != nullptr ? std::atoi(text) : 0;
+  return n > 0 ? n : 60;
+}
+
+class TrashRecordKill : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home.dir("Downloads");
+    data.dir("Trash/files");
+    data.dir("Trash/info");
+  }
+
+  // The child: moves fresh files until it is killed, and at most for a few
+  // seconds, so that it can never outlive a test that failed to kill it.
+  // It leaves through _exit: the temp folders belong to the parent.
+  [[noreturn]] void move_until_killed(int round) const {
+    const auto mover = make_freedesktop_trash_mover();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+      const std::string name = "Downloads/f-" + std::to_string(round) + "-" + std::to_string(i) + ".bin";
+      home.file(name);
+      (void)move_paths_job(home.root(), {home.path(name)}, *mover);
+    }
+    ::_exit(0);
+  }
+
+  // One child, killed as `when` says.  False when no kill was needed (the
+  // child had ended on its own).
+  bool kill_one(KillAt when, int round, std::minstd_rand& random) const {
+    UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (watch) ::inotify_add_watch(watch.get(), data.path("Trash/info").c_str(), IN_CREATE | IN_MOVED_TO);
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) move_until_killed(round);
+    if (when == KillAt::NewEntry) {
+      pollfd event{watch.get(), POLLIN, 0};
+      ::poll(&event, 1, 3000);
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    }
+    const bool killed = ::kill(child, SIGKILL) == 0;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return killed && WIFSIGNALED(status);
+  }
+
+  void run(KillAt when, const char* mode) const {
+    std::minstd_rand random(std::random_device{}());
+    int kills = 0;
+    for (int round = 0; round < kills_per_mode(); ++round) kills += kill_one(when, round, random) ? 1 : 0;
+
+    const std::regex whole(
+        "\\[Trash Info\\]\nPath=/[^\n]*\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+    int records = 0, broken = 0, other_files = 0;
+    std::string a_broken_one;
+    for (const auto& entry : fs::directory_iterator(data.path("Trash/info"))) {
+      if (entry.path().extension() != ".trashinfo") {
+        ++other_files;
+        continue;
+      }
+      ++records;
+      const std::string text = read_file(entry.path());
+      if (!std::regex_match(text, whole)) {
+        ++broken;
+        a_broken_one = entry.path().filename().string() + ": \"" + text + "\"";
+      }
+    }
+    std::cout << "[ kills    ] " << mode << ": " << kills << " kills, " << records << " records, " << broken
+              << " not whole, " << other_files << " other files left in info/\n";
+    EXPECT_EQ(broken, 0) << a_broken_one;
+    EXPECT_GT(kills, 0) << mode << ": no child was killed, so the test proved nothing";
+    EXPECT_GT(records, 0) << mode << ": no record was written, so the test proved nothing";
+  }
+
+  TempTree home;
+  TempTree data;  // the Trash, beside the home folder
+  ScopedEnv home_env{"HOME", home.root()};
+  ScopedEnv data_env{"XDG_DATA_HOME", data.root()};
+};
+
+TEST_F(TrashRecordKill, KilledWhenARecordAppears) { run(KillAt::NewEntry, "on a new entry"); }
+
+TEST_F(TrashRecordKill, KilledAtRandom) { run(KillAt::RandomPause, "at random"); }
+
+}  // namespace
+}  // namespace vardlune_lite
