@@ -20,6 +20,7 @@ kernel reports the largest of them.
 import argparse
 import json
 import os
+import re
 import shutil
 import statistics
 import sys
@@ -32,6 +33,11 @@ LARGE = "100000000"
 
 # Goals, as the scan's time divided by each tool's, per tree.
 GOALS = {"walk": {"min_walk": 1.10, "ncdu": 0.55, "find": 0.60}, "realistic": {"ncdu": 0.60}}
+# With the page cache dropped before every run.
+COLD_GOALS = {"realistic": {"ncdu": 0.35, "gdu": 1.00}}
+DROP_CACHES = "/proc/sys/vm/drop_caches"
+# Times keys of the report, the only bytes the one-thread scan may differ in.
+TIME_KEYS = ("scannedAtEpochMs", "durationMs")
 MEMORY_GOAL_MIB = 32
 
 
@@ -52,8 +58,16 @@ def parse_args():
                    "vardlune1 is the scan with --threads 1)")
     p.add_argument("--chain-depths", default="1500,3000,6000",
                    help="folder chains scanned with --max-depth 100000 for memory and time; empty skips")
+    p.add_argument("--bushy-depths", default="500,1000,2000,4000",
+                   help="chains whose every folder also holds an 11-deep side branch, scanned with "
+                   "--max-depth 100000 for time per level; empty skips")
     p.add_argument("--flat-entries", type=int, default=1000000,
                    help="files made directly in the home folder for the memory check; 0 skips")
+    p.add_argument("--cold", action="store_true",
+                   help="drop the page cache before every timed run (needs root; affects the whole machine), "
+                   "compare the scan's report with --threads 1's, and time what the disk itself allows")
+    p.add_argument("--limit-threads", type=int, default=32,
+                   help="threads of the cold mode's disk-limit probe (default 32)")
     p.add_argument("--workdir", help="where to create the temp folder (default: the system temp folder)")
     p.add_argument("--keep", action="store_true", help="keep the trees and print where they are")
     return p.parse_args()
@@ -148,6 +162,27 @@ def check_min_walk(run, stats):
         print(f"  WARNING: min_walk saw {fields.get('entries')} entries, expected {stats['entries'] + 1}")
 
 
+def drop_caches():
+    os.sync()
+    with open(DROP_CACHES, "w") as f:
+        f.write("3\n")
+
+
+def check_cold_allowed():
+    if os.geteuid() != 0 or not os.access(DROP_CACHES, os.W_OK):
+        sys.exit(f"compare: --cold needs root: it writes {DROP_CACHES} before every timed run")
+
+
+def same_report(a, b):
+    """Whether two scan reports are the same byte for byte but for the
+    values of their time keys."""
+    def without_times(text):
+        for key in TIME_KEYS:
+            text = re.sub(rf'"{key}"\s*:\s*\d+', f'"{key}":0', text)
+        return text
+    return without_times(a) == without_times(b)
+
+
 def time_tree(args, tools, tree, stats, label):
     cmds = commands(args, tools, tree)
     names = list(cmds)
@@ -162,23 +197,82 @@ def time_tree(args, tools, tree, stats, label):
         elif run.code != 0:
             print(f"  WARNING: {name} exited with {run.code}: {run.stderr.strip()[:200]}")
     results = {name: [] for name in names}
+    reports = {name: [] for name in ("vardlune", "vardlune1")}
     for round_index in range(args.rounds):
         # Each round starts with another command, so no tool always runs
         # right after the same neighbour.
         shift = round_index % len(names)
         for name in names[shift:] + names[:shift]:
             argv, env = cmds[name]
-            results[name].append(spawn(argv, env))
-    report(results, label, args.rounds)
+            if args.cold:
+                drop_caches()
+            run = spawn(argv, env, capture=args.cold and name in reports)
+            results[name].append(run)
+            if args.cold and name in reports:
+                reports[name].append(run.stdout)
+    report(results, label, args.rounds, args.cold)
+    if args.cold and reports["vardlune"] and reports["vardlune1"]:
+        same = [same_report(a, b) for a, b in zip(reports["vardlune"], reports["vardlune1"])]
+        print(f"  cold reports of vardlune and vardlune1 the same but for {' and '.join(TIME_KEYS)}: "
+              f"{sum(same)} of {len(same)} rounds")
+    if args.cold:
+        disk_limit(args, tree)
+
+
+def tree_paths(tree):
+    """Every path below tree, folders before their contents, in walk order."""
+    paths = []
+    for folder, dirs, files in os.walk(tree):
+        paths.extend(os.path.join(folder, name) for name in dirs + files)
+    return paths
+
+
+def disk_limit(args, tree):
+    """What the disk allows: the metadata of every path of the tree read by
+    many threads at once, in an order known beforehand, from a cold cache.
+    No listing is needed, so this is a floor no walk can beat."""
+    import concurrent.futures
+    import threading
+    paths = tree_paths(tree)
+    chunk = 64
+    lock = threading.Lock()
+    cursor = [0]
+
+    def worker():
+        while True:
+            with lock:
+                start = cursor[0]
+                cursor[0] += chunk
+            if start >= len(paths):
+                return
+            for path in paths[start:start + chunk]:
+                try:
+                    os.lstat(path)
+                except OSError:
+                    pass
+
+    times = []
+    for _ in range(max(1, min(3, args.rounds))):
+        cursor[0] = 0
+        drop_caches()
+        start = time.perf_counter()
+        with concurrent.futures.ThreadPoolExecutor(args.limit_threads) as pool:
+            for future in [pool.submit(worker) for _ in range(args.limit_threads)]:
+                future.result()
+        times.append(time.perf_counter() - start)
+    print(f"  disk limit: lstat of all {len(paths):,} paths by {args.limit_threads} threads, cold: "
+          f"median {median(times):.3f}s of {len(times)} runs\n")
 
 
 def median(values):
     return statistics.median(values)
 
 
-def report(results, label, rounds):
+def report(results, label, rounds, cold=False):
     base = median([r.seconds for r in results["vardlune"]])
-    print(f"\n{label}: {rounds} rounds after a warm-up round, warm cache; medians")
+    cache = "page cache dropped before every run" if cold else "warm cache"
+    print(f"\n{label}: {rounds} rounds after a warm-up round, {cache}; medians "
+          f"(load average {os.getloadavg()[0]:.2f})")
     print(f"  {'command':<10}{'wall s':>9}{'min s':>9}{'cpu s':>9}{'peak RSS':>12}"
           f"{'x vardlune':>12}{'vardlune / it':>15}")
     for name, runs in results.items():
@@ -191,7 +285,7 @@ def report(results, label, rounds):
     # The machine's speed drifts between rounds; the rounds interleave the
     # tools, so the ratio within each round is the steadier figure.  A goal
     # counts as met only when both agree.
-    for name, goal in GOALS.get(label.split()[0], {}).items():
+    for name, goal in (COLD_GOALS if cold else GOALS).get(label.split()[0], {}).items():
         if name in results:
             ratio = base / median([r.seconds for r in results[name]])
             paired = median([a.seconds / b.seconds for a, b in zip(results["vardlune"], results[name])])
@@ -252,9 +346,31 @@ def flat_check(args, tools, workdir):
     shutil.rmtree(home, ignore_errors=True)
 
 
-def make_chain(root, depth):
-    """A chain of `depth` nested folders with one small file in each; built
-    through descriptors, since its paths outgrow PATH_MAX."""
+SIDE_DEPTH = 11
+
+
+def make_and_enter(fd, name):
+    """Makes folder `name` in the folder open as fd, closes fd and returns the
+    new folder open."""
+    try:
+        os.mkdir(name, dir_fd=fd)
+        return os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+    finally:
+        os.close(fd)
+
+
+def make_side_branch(fd, depth):
+    """`depth` nested folders named "side" below the folder open as fd."""
+    here = os.dup(fd)
+    for _ in range(depth):
+        here = make_and_enter(here, "side")
+    os.close(here)
+
+
+def make_chain(root, depth, side_depth=0):
+    """A chain of `depth` nested folders with one small file in each (and,
+    with side_depth, a branch of that many nested folders); built through
+    descriptors, since its paths outgrow PATH_MAX."""
     os.mkdir(root)
     fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
     try:
@@ -262,12 +378,30 @@ def make_chain(root, depth):
             file_fd = os.open("file", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
             os.ftruncate(file_fd, 100 + level)
             os.close(file_fd)
-            os.mkdir("level", dir_fd=fd)
-            child = os.open("level", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
-            os.close(fd)
-            fd = child
+            if side_depth:
+                make_side_branch(fd, side_depth)
+            fd, old = -1, fd
+            fd = make_and_enter(old, "level")
     finally:
-        os.close(fd)
+        if fd >= 0:
+            os.close(fd)
+
+
+def remove_side_branch(fd):
+    """Removes the nested "side" folders below the folder open as fd."""
+    fds = [os.dup(fd)]
+    try:
+        while True:
+            try:
+                fds.append(os.open("side", os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW, dir_fd=fds[-1]))
+            except FileNotFoundError:
+                break
+        while len(fds) > 1:
+            os.close(fds.pop())
+            os.rmdir("side", dir_fd=fds[-1])
+    finally:
+        for d in fds:
+            os.close(d)
 
 
 def remove_chain(root):
@@ -284,7 +418,9 @@ def remove_chain(root):
         fd, depth = child, depth + 1
     while True:
         for name in os.listdir(fd):
-            if name != "level":
+            if name == "side":
+                remove_side_branch(fd)
+            elif name != "level":
                 os.unlink(name, dir_fd=fd)
         parent = os.open("..", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
         os.close(fd)
@@ -310,6 +446,24 @@ def chain_check(tools, workdir, depths):
         remove_chain(root)
 
 
+def bushy_check(tools, workdir, depths):
+    """Chains whose every folder holds a side branch deeper than the walk's
+    open-folder limit: each branch closes every chain folder above it, so the
+    walk must reopen the chain cheaply to stay linear."""
+    print(f"\nbushy chains (a {SIDE_DEPTH}-deep side branch and a file per level), --max-depth 100000, "
+          "median of 3 warm runs")
+    for depth in depths:
+        root = workdir / f"bushy-{depth}"
+        make_chain(root, depth, SIDE_DEPTH)
+        argv = [tools["vardlune"], "scan", "--json", "--max-entries", LARGE, "--max-depth", "100000"]
+        env = dict(os.environ, HOME=str(root))
+        _, report = scan_once(tools, root, "100000")
+        seconds = median([spawn(argv, env).seconds for _ in range(3)])
+        print(f"  {depth:>6} levels: wall {seconds:6.3f}s ({seconds / depth * 1e6:7.1f} us per level)  "
+              f"totalDirs {report['totalDirs']:,}")
+        remove_chain(root)
+
+
 def find_tools(args):
     bench_bin = Path(args.bench_bin) if args.bench_bin else Path(args.vardlune).resolve().parent / "bench"
     tools = {"vardlune": str(Path(args.vardlune).resolve()) if os.access(args.vardlune, os.X_OK) else None,
@@ -330,6 +484,8 @@ def find_tools(args):
 
 def main():
     args = parse_args()
+    if args.cold:
+        check_cold_allowed()
     tools = find_tools(args)
     if not TIME:
         print("note: /usr/bin/time not found (Debian package time): peak RSS includes this script's own")
@@ -341,6 +497,9 @@ def main():
             tree = workdir / profile
             stats = make_tree(tools["make_tree"], tree, args.entries, profile, args.seed)
             time_tree(args, timed, tree, stats, f"{profile} tree")
+        if args.cold:
+            print("cold mode: the memory, flat, chain and bushy checks run warm; run them without --cold")
+            return
         if args.memory_entries > 0:
             memory_check(args, tools, workdir)
         if args.flat_entries > 0:
@@ -348,6 +507,9 @@ def main():
         depths = [int(d) for d in args.chain_depths.split(",") if d]
         if depths:
             chain_check(tools, workdir, depths)
+        bushy = [int(d) for d in args.bushy_depths.split(",") if d]
+        if bushy:
+            bushy_check(tools, workdir, bushy)
     finally:
         if args.keep:
             print(f"kept {workdir}")

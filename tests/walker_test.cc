@@ -422,6 +422,52 @@ TEST_P(WalkerTest, DeepTreeKeepsWithinTheOpenLimitAndReportsEachEntryOnce) {
   }
 }
 
+// A chain whose every folder holds a branch deeper than the open limit and a
+// file: each branch closes the chain levels above it, which the walk then
+// reopens (going down the chain or back up it, by the listing order) through
+// the levels it kept open on the way.  Every entry once, in order, the files'
+// sizes right, and every folder openable where the walk met it.
+TEST_P(WalkerTest, ChainWithBranchesDeeperThanTheLimitReopensEveryLevel) {
+  constexpr int kDepth = 40;
+  constexpr int kBranch = 5;
+  TempTree tree;
+  std::vector<std::string> expected = {"0 D ."};
+  std::string rel;
+  for (int level = 1; level <= kDepth; ++level) {
+    const std::string n = std::to_string(level);
+    rel += (rel.empty() ? "c" : "/c") + n;
+    expected.push_back(n + " D " + rel);
+    tree.file(rel + "/f" + n, static_cast<std::uint64_t>(level + 1));
+    expected.push_back(std::to_string(level + 1) + " F " + rel + "/f" + n);
+    std::string branch = rel;
+    for (int side = 1; side <= kBranch; ++side) {
+      branch += "/s" + n + "_" + std::to_string(side);
+      tree.dir(branch);
+      expected.push_back(std::to_string(level + side) + " D " + branch);
+    }
+  }
+  for (const std::size_t max_open : {std::size_t{2}, std::size_t{3}, std::size_t{4}, std::size_t{10}}) {
+    const int baseline = open_descriptor_count();
+    int most_open = 0;
+    std::vector<std::string> faults;
+    const auto items =
+        walk(tree.root(), options(UINT64_MAX, max_open), tree.root(), [&](Walker& walker, const Item& item) {
+          if (item.type == EntryType::Regular) {
+            const auto st = walker.stat_last();
+            if (!st || st->st_size != static_cast<off_t>(item.depth)) faults.push_back(item.line);
+          } else if (item.type == EntryType::Directory && !walker.open_last_directory()) {
+            faults.push_back(item.line);
+          }
+          most_open = std::max(most_open, open_descriptor_count() - baseline);
+        });
+    EXPECT_EQ(sorted_lines(items), sorted(expected)) << "max_open " << max_open;
+    EXPECT_EQ(depth_first_fault(items), "") << "max_open " << max_open;
+    EXPECT_EQ(faults, std::vector<std::string>{}) << "max_open " << max_open;
+    EXPECT_LE(most_open, static_cast<int>(max_open)) << "max_open " << max_open;
+    EXPECT_EQ(open_descriptor_count(), baseline) << "max_open " << max_open;
+  }
+}
+
 // File metadata read ahead on the walker's own thread is the metadata the
 // walk would read itself: same items, same sizes, same failures, within the
 // descriptor limit (plus what the worker may hold), through

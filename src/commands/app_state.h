@@ -1,5 +1,8 @@
-// The commands' shared state.  Its cancel flag (scan/cancel_flag.h) is the
-// only mutable datum shared between threads in the application.
+// The commands' shared state.  Of it, only the cancel flag
+// (scan/cancel_flag.h) is written while other threads read it: a cancel
+// command sets it while a scan runs.  Other threads the application runs
+// (a scan's measuring and read-ahead workers, the bridge's job threads)
+// share their own state, each guarded where it is declared.
 #pragma once
 
 #include <functional>

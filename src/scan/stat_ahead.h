@@ -78,10 +78,13 @@ class StatBatch : public AheadJob {
 
   const char* name(std::size_t index) const { return arena_->data() + names_[index]; }
 
+  // Constant once sealed (the walk fills them before handing the batch over).
   std::shared_ptr<void> holder_;
   int dir_fd_;
   std::shared_ptr<const std::string> arena_;
   std::vector<std::size_t> names_;
+  // Each slot is claimed by one thread through its state (kFree to kWorker
+  // or kWalk); its other fields belong to the claimant until kDone.
   std::unique_ptr<Slot[]> slots_;
   std::atomic<bool> abandoned_{false};
 };
@@ -91,6 +94,7 @@ class DirBatch;
 // What the worker needs to read whole subtrees ahead of the walk; one per
 // walk, shared by all its batches.
 struct AheadPlan {
+  // Constant after construction (the fields up to `bytes`).
   // Asked on the worker's thread only, with a subfolder's path and depth:
   // whether the walk will enter it.
   std::function<bool(std::string_view path, std::uint64_t depth)> wanted;
@@ -173,7 +177,8 @@ class DirBatch : public AheadJob {
   bool wait_for_budget() const;
 
   std::mutex start_mutex_;
-  std::shared_ptr<void> holder_;
+  std::shared_ptr<void> holder_;  // Guarded by start_mutex_ once the batch is handed over
+  // Constant once sealed.
   int dir_fd_;
   std::shared_ptr<const std::string> arena_;
   std::string path_;
@@ -181,9 +186,10 @@ class DirBatch : public AheadJob {
   std::shared_ptr<AheadPlan> plan_;
   std::vector<std::size_t> names_;
   std::vector<std::uint64_t> inos_;  // as listed, for batches the worker made; else empty
+  // Claimed slot by slot through their states, as in StatBatch.
   std::unique_ptr<Slot[]> slots_;
-  std::atomic<bool> abandoned_{false};
-  std::atomic<bool> running_{false};
+  std::atomic<bool> abandoned_{false};  // set under start_mutex_ when it must not race the start
+  std::atomic<bool> running_{false};    // likewise
 };
 
 class StatAhead {
@@ -211,11 +217,11 @@ class StatAhead {
   static constexpr std::size_t kWindow = 64;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::weak_ptr<AheadJob>> pending_;
-  std::atomic<std::size_t> pending_count_{0};  // pending_.size(), read without the lock
-  bool sleeping_ = false;
-  bool closing_ = false;
-  std::shared_ptr<AheadPlan> plan_;
+  std::deque<std::weak_ptr<AheadJob>> pending_;  // Guarded by mutex_
+  std::atomic<std::size_t> pending_count_{0};    // pending_.size(), written under mutex_, read without it
+  bool sleeping_ = false;                        // Guarded by mutex_
+  bool closing_ = false;                         // Guarded by mutex_
+  std::shared_ptr<AheadPlan> plan_;              // Constant after construction
   std::thread thread_;
 };
 

@@ -116,9 +116,9 @@ struct Walker::Impl {
   std::expected<DirEntry, int> take_chunked(Level& level);
   void refill(Level& level);
   void read_ahead_subdirectories(Level& level);
-  std::size_t oldest_open();
   int ensure_open(std::size_t index);
-  void evict_oldest();
+  std::size_t level_to_close() const;
+  void evict_one();
   void pop();
 
   WalkError error_here(int error_number) const { return WalkError{path, error_number}; }
@@ -127,12 +127,9 @@ struct Walker::Impl {
   WalkerOptions options;
   std::string path;  // the entry reported last; every level's path is a prefix of it
   std::vector<Level> levels;
-  // Levels holding a descriptor: the innermost ones, but for levels whose
-  // listing was read ahead, opened only when needed.
-  std::size_t open_count = 0;
-  // Every level above this one is closed (the oldest is evicted first), so
-  // finding the oldest open one costs nothing on deep chains.
-  std::size_t first_open = 0;
+  // Indexes of the levels holding a descriptor, ascending: at most max_open,
+  // the innermost among them, spaced out further up (see level_to_close).
+  std::vector<std::size_t> open_levels;
   bool started = false;
   bool descend_pending = false;  // the entry reported last is a directory to walk into
   bool have_last = false;        // the item reported last is an entry
@@ -229,7 +226,7 @@ std::optional<WalkError> Walker::Impl::descend() {
     parent_fd = ensure_open(levels.size() - 1);
     if (parent_fd < 0) return error_here(-parent_fd);
     name += last_name_begin;
-    while (open_count >= options.max_open) evict_oldest();
+    while (open_levels.size() >= options.max_open) evict_one();
   }
   auto reader = open_dir_reader(parent_fd, name, is_start, options.reader);
   if (!reader) return error_here(reader.error());
@@ -239,7 +236,7 @@ std::optional<WalkError> Walker::Impl::descend() {
   level.name_begin = is_start ? 0 : last_name_begin;
   level.depth = last_depth;
   levels.push_back(std::move(level));
-  ++open_count;
+  open_levels.push_back(levels.size() - 1);
   return std::nullopt;
 }
 
@@ -384,42 +381,66 @@ std::expected<DirEntry, int> Walker::Impl::take_listed(Level& level) {
 // -errno on failure.  Only the innermost level is ever (re)opened: from the
 // nearest open level above it, or else from the start path, one name at a
 // time, so no system call sees a path longer than the start or a single name,
-// and no link below the start is followed.
+// and no link below the start is followed.  The levels opened on the way stay
+// open as far as the limit allows (level_to_close picks which), so the walk
+// coming back up the same path reopens each level through a few names.
 int Walker::Impl::ensure_open(std::size_t index) {
   Level& level = levels[index];
   if (level.is_open()) return level.dir_fd();
   if (level.reopen_error != 0) return -level.reopen_error;
-  std::size_t first = index;
-  while (first > first_open && !levels[first - 1].is_open()) --first;
-  if (first <= first_open) first = 0;  // nothing above is open
-  int result = first == 0 ? open_directory(AT_FDCWD, start.c_str(), true) : levels[first - 1].dir_fd();
-  UniqueFd owned(first == 0 ? result : -1);
-  for (std::size_t i = std::max<std::size_t>(first, 1); i <= index && result >= 0; ++i) {
-    scratch.assign(path, levels[i].name_begin, levels[i].path_end - levels[i].name_begin);
-    result = open_directory(result, scratch.c_str(), false);
-    owned = UniqueFd(result);
+  const auto above = std::ranges::lower_bound(open_levels, index);
+  const bool from_start = above == open_levels.begin();
+  const std::size_t first = from_start ? 0 : *std::prev(above) + 1;
+  int result = from_start ? open_directory(AT_FDCWD, start.c_str(), true) : levels[first - 1].dir_fd();
+  for (std::size_t i = first; i <= index && result >= 0; ++i) {
+    if (i > 0) {
+      scratch.assign(path, levels[i].name_begin, levels[i].path_end - levels[i].name_begin);
+      result = open_directory(result, scratch.c_str(), false);
+      if (result < 0) break;
+    }
+    levels[i].fd = std::make_shared<UniqueFd>(result);
+    open_levels.insert(std::ranges::upper_bound(open_levels, i), i);
+    while (open_levels.size() > options.max_open) evict_one();
   }
   if (result < 0) {
     level.reopen_error = -result;
     return result;
   }
-  level.fd = std::make_shared<UniqueFd>(std::move(owned));
-  ++open_count;
-  first_open = std::min(first_open, index);
-  while (open_count > options.max_open) evict_oldest();
   return level.dir_fd();
 }
 
-std::size_t Walker::Impl::oldest_open() {
-  while (!levels[first_open].is_open()) ++first_open;
-  return first_open;
+// The open level to close for room: never the innermost, and otherwise the
+// one whose closing leaves the shortest run of closed levels to reopen
+// through, for its distance from the innermost level (the outermost among
+// equals).  Runs thus lengthen with that distance: a walk that keeps leaving
+// and coming back to the levels of a deep path (a chain whose every folder
+// holds a branch deeper than the limit, walked down or back up) reopens each
+// through a few levels, never from the start.
+std::size_t Walker::Impl::level_to_close() const {
+  const std::size_t innermost = open_levels.back();
+  std::size_t best = 0;
+  std::size_t best_run = 0;
+  std::size_t best_distance = 0;
+  for (std::size_t k = 0; k + 1 < open_levels.size(); ++k) {
+    const std::size_t above = k == 0 ? 0 : open_levels[k - 1] + 1;
+    const std::size_t run = open_levels[k + 1] - above;
+    const std::size_t distance = innermost - open_levels[k];
+    if (k == 0 || run * best_distance < best_run * distance) {
+      best = k;
+      best_run = run;
+      best_distance = distance;
+    }
+  }
+  return best;
 }
 
-// Closes the outermost open level, keeping the rest of its listing.  Its
-// files not read ahead yet are read on demand, through the reopened level,
-// so no descriptor outlives the limit for long.
-void Walker::Impl::evict_oldest() {
-  Level& level = levels[oldest_open()];
+// Closes one open level, keeping the rest of its listing.  Its files not
+// read ahead yet are read on demand, through the reopened level, so no
+// descriptor outlives the limit for long.
+void Walker::Impl::evict_one() {
+  const std::size_t k = level_to_close();
+  Level& level = levels[open_levels[k]];
+  open_levels.erase(open_levels.begin() + static_cast<std::ptrdiff_t>(k));
   const int fd = level.dir_fd();
   // Files of the chunk in hand: what the worker has read, or read now.
   for (std::size_t i = level.next_item; i < level.items.size(); ++i) {
@@ -456,7 +477,6 @@ void Walker::Impl::evict_oldest() {
   }
   level.reader.reset();
   level.fd.reset();
-  --open_count;
 }
 
 void Walker::Impl::pop() {
@@ -468,9 +488,8 @@ void Walker::Impl::pop() {
     top.items.clear();
     spare_items.push_back(std::move(top.items));
   }
-  if (top.is_open()) --open_count;
+  if (top.is_open()) open_levels.pop_back();
   levels.pop_back();
-  first_open = std::min(first_open, levels.size());
 }
 
 Walker::Walker(std::string start, WalkerOptions options)

@@ -10,10 +10,12 @@
 //    max_open of them at once (kAheadDescriptors more while the stat_ahead
 //    worker reads ahead: the folder it is in and the one it opens, or the
 //    folder of a batch of files it finishes); deeper trees are handled by
-//    buffering the listing of the oldest open directory, with the metadata of
-//    its remaining regular files read before it is closed, and reopening by
+//    buffering the listing of an open directory, with the metadata of its
+//    remaining regular files read before it is closed, and reopening by
 //    components (from the nearest open directory) only to open a child, so
-//    paths longer than PATH_MAX work and a deep chain costs linear time;
+//    paths longer than PATH_MAX work; the directories kept open thin out
+//    with the distance from the innermost, so a deep chain costs linear
+//    time even when each of its folders holds a branch deeper than max_open;
 //  - skip_contents() drops the contents of the directory reported last;
 //  - failures are items, not exceptions: listing failures name the directory,
 //    metadata failures name the file.
