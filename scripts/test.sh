@@ -17,9 +17,13 @@ cd "$root"
 jobs="${VARDLUNE_JOBS:-2}"
 fuzz_seconds="${VARDLUNE_FUZZ_SECONDS:-30}"
 
+cpu_log="$(mktemp)"
+trap 'rm -f "$cpu_log"' EXIT
 stage() {
   printf '\n=== %s ===\n' "$*"
-  times | tail -n 1 | sed 's/^/CPU so far (user, system): /'
+  # Not in a pipeline: a subshell's `times` would not see this shell's children.
+  times >"$cpu_log"
+  printf 'CPU so far (user, system): %s\n' "$(tail -n 1 "$cpu_log")"
 }
 
 stage setup
