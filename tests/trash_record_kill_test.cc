@@ -1,7 +1,7 @@
 // A process killed in the middle of a move leaves every put-back record in
 // the Trash whole or absent: a forked child moves files to the Trash one
 // after another and is killed (SIGKILL) either the moment a new entry shows
-// up in the Trash's info folder (inotify) or after a random pause.  Every
+// up in the Trash's info folder (inotify) or a random pause after its first.  Every
 // .trashinfo left behind must be a record a Trash client can read.
 //
 // VARDLUNE_KILL_ATTEMPTS sets the number of kills per mode (default 60).
@@ -74,12 +74,11 @@ class TrashRecordKill : public ::testing::Test {
     const pid_t child = ::fork();
     if (child < 0) return false;
     if (child == 0) move_until_killed(round);
-    if (when == KillAt::NewEntry) {
-      pollfd event{watch.get(), POLLIN, 0};
-      ::poll(&event, 1, 3000);
-    } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-    }
+    // The random pause starts once the child is moving (its first entry
+    // showed up), so that a slow start, as under a sanitizer, cannot use it up.
+    pollfd event{watch.get(), POLLIN, 0};
+    ::poll(&event, 1, 3000);
+    if (when == KillAt::RandomPause) std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
     const bool killed = ::kill(child, SIGKILL) == 0;
     int status = 0;
     ::waitpid(child, &status, 0);

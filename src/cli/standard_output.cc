@@ -64,9 +64,11 @@ bool reserve_standard_streams() {
     // The lowest free number is `fd` itself, as the lower ones are open.
     (void)::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
   }
-  static ErrorKeepingBuffer buffer(std::cout.rdbuf());
-  g_output_buffer = &buffer;
-  std::cout.rdbuf(&buffer);
+  // Never destroyed: the standard streams are flushed after every static
+  // object is gone, and std::cout goes on writing through this buffer.
+  static auto* const buffer = new ErrorKeepingBuffer(std::cout.rdbuf());
+  g_output_buffer = buffer;
+  std::cout.rdbuf(buffer);
   return stdout_closed;
 }
 
