@@ -43,5 +43,4 @@ struct MenuModel {
 // Window and Help, in that order, with `product_name` in the labels.
 std::vector<MenuModel> standard_menu_bar(std::string_view product_name);
 
-
 }  // namespace vardlune_lite
