@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "bridge/dispatch.h"
-#include "config/command_catalogue.h"
+#include "policy/builtin_catalogue.h"
 #include "config/identity.h"
-#include "config/policy.h"
-#include "config/site_capability.h"
+#include "policy/policy.h"
+#include "policy/site_capability.h"
 
 namespace vardlune_lite {
 namespace {

@@ -1,4 +1,4 @@
-#include "config/policy.h"
+#include "policy/policy.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,10 @@
 #include <map>
 #include <string>
 
-#include "config/command_catalogue.h"
+#include "policy/builtin_catalogue.h"
+#include "config/app_context.h"
 #include "config/identity.h"
-#include "config/page_url.h"
+#include "policy/page_url.h"
 
 namespace vardlune_lite {
 namespace {

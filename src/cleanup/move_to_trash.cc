@@ -46,10 +46,10 @@ std::optional<std::string> unconfirmed(const ApprovedItem& item, const HeldParen
 // left in the Trash without the way back.
 std::string put_back(const HeldParent& parent, const TrashLanding& landing, std::string reason) {
   if (landing.name.empty() || !landing.folder) return reason;
-  if (rename_no_replace(landing.folder.get(), landing.name.c_str(), parent.folder.get(), parent.leaf.c_str()) !=
-      0) {
-    const int error = errno;
-    return reason + "; what was moved stays in the Trash: " + os_error_text(error);
+  if (const auto back =
+          rename_no_replace(landing.folder.get(), landing.name.c_str(), parent.folder.get(), parent.leaf.c_str());
+      !back) {
+    return reason + "; what was moved stays in the Trash: " + os_error_text(back.error());
   }
   if (landing.record_folder && !landing.record_name.empty()) {
     ::unlinkat(landing.record_folder.get(), landing.record_name.c_str(), 0);

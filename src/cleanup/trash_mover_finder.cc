@@ -142,11 +142,9 @@ std::string put_back_or_describe(int trash, const std::string& trash_path, const
   if (!may_be_finder_name_for(entry.name, hand_over.leaf)) return unknown_origin;
   const auto origin = origin_of(hand_over.item, hand_over.leaf);
   if (!origin) return unknown_origin;
-  if (rename_no_replace(trash, entry.name.c_str(), origin->held.folder.get(), origin->held.leaf.c_str()) == 0) {
-    return went + "has been put back as " + origin->path;
-  }
-  const int error = errno;
-  return went + "is still there: it could not be put back as " + origin->path + ": " + os_error_text(error);
+  const auto back = rename_no_replace(trash, entry.name.c_str(), origin->held.folder.get(), origin->held.leaf.c_str());
+  if (back) return went + "has been put back as " + origin->path;
+  return went + "is still there: it could not be put back as " + origin->path + ": " + os_error_text(back.error());
 }
 
 // Everything that arrived in `trash` since `before`, each put back or

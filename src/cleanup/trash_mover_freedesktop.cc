@@ -258,7 +258,9 @@ std::expected<void, int> write_record_by_temp_name(int info, const std::string& 
   }
   int error = write_all(fd.get(), text);
   fd.reset();
-  if (error == 0 && rename_no_replace(info, temp.c_str(), info, name.c_str()) != 0) error = errno;
+  if (error == 0) {
+    if (const auto renamed = rename_no_replace(info, temp.c_str(), info, name.c_str()); !renamed) error = renamed.error();
+  }
   if (error != 0) {
     ::unlinkat(info, temp.c_str(), 0);
     return std::unexpected(error);
@@ -271,10 +273,11 @@ std::expected<void, int> write_record_by_temp_name(int info, const std::string& 
 // part-way leaves either the whole record or none: at worst an unnamed file,
 // which the system drops, or a temp file that no client reads as a record.
 std::expected<void, int> write_record(int info, const std::string& name, std::string_view text) {
-  if (UniqueFd unnamed(open_unnamed_file(info)); unnamed) {
-    if (const int error = write_all(unnamed.get(), text); error != 0) return std::unexpected(error);
-    if (name_unnamed_file(unnamed.get(), info, name.c_str()) == 0) return {};
-    if (errno == EEXIST) return std::unexpected(EEXIST);
+  if (auto unnamed = open_unnamed_file(info); unnamed) {
+    if (const int error = write_all(unnamed->get(), text); error != 0) return std::unexpected(error);
+    const auto named = name_unnamed_file(unnamed->get(), info, name.c_str());
+    if (named) return {};
+    if (named.error() == EEXIST) return std::unexpected(EEXIST);
     // Not nameable here (no /proc, say): the temp name below still works.
   }
   return write_record_by_temp_name(info, name, text);
@@ -295,10 +298,9 @@ std::expected<TrashLanding, std::string> place(const TrashHandOver& hand_over, T
       if (written.error() == EEXIST) continue;
       return std::unexpected(trash_failure_system("could not write the put-back record", written.error()));
     }
-    if (rename_no_replace(hand_over.parent, leaf.c_str(), folders.files.get(), name.c_str()) == 0) {
-      return TrashLanding{std::move(folders.files), name, std::move(folders.info), record_name, {}};
-    }
-    const int rename_error = errno;
+    const auto renamed = rename_no_replace(hand_over.parent, leaf.c_str(), folders.files.get(), name.c_str());
+    if (renamed) return TrashLanding{std::move(folders.files), name, std::move(folders.info), record_name, {}};
+    const int rename_error = renamed.error();
     ::unlinkat(folders.info.get(), record_name.c_str(), 0);
     if (rename_error != EEXIST)
       return std::unexpected(trash_failure_system("could not move the item into the Trash", rename_error));

@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "config/policy.h"
+#include "config/app_context.h"
 
 namespace vardlune_lite::cli {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "scan/scan_records.h"
+#include "base/json_mismatch.h"
 
 namespace vardlune_lite {
 

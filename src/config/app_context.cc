@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "config/identity.h"
-#include "config/page_url.h"
+#include "policy/page_url.h"
 
 namespace vardlune_lite {
 namespace {
@@ -66,6 +66,14 @@ std::expected<AppContext, std::string> build_app_context() {
       .policy = std::move(*policy),
       .page_scripts = {script_interface()},
   };
+}
+
+std::expected<void, std::string> check_command_policy(std::string_view command,
+                                                      std::string_view window_label,
+                                                      std::string_view page_url) {
+  const auto policy = build_site_policy(scanner_page_url(), vendor_host());
+  if (!policy) return std::unexpected(policy.error());
+  return policy->check({command, window_label, window_label, page_url});
 }
 
 }  // namespace vardlune_lite

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/page_scripts.h"
-#include "config/policy.h"
+#include "policy/policy.h"
 #include "config/window_icon.h"
 
 namespace vardlune_lite {
@@ -63,5 +63,11 @@ struct AppContext {
 std::expected<AppContext, std::string> build_app_context();
 
 std::expected<SemanticVersion, std::string> parse_semantic_version(std::string_view text);
+
+// The compiled policy's decision for a call from `window_label` (which also
+// serves as the web view label) on `page_url`.
+std::expected<void, std::string> check_command_policy(std::string_view command,
+                                                      std::string_view window_label,
+                                                      std::string_view page_url);
 
 }  // namespace vardlune_lite

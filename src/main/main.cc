@@ -12,7 +12,7 @@
 #include "config/app_context.h"
 #include "main/stack_thread.h"
 #include "base/os_error.h"
-#include "shell/shell.h"
+#include "shell/app_builder.h"
 
 namespace vardlune_lite {
 namespace {

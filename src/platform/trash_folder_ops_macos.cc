@@ -11,18 +11,13 @@ namespace vardlune_lite {
 // user has on the folders of their own home.
 const int kHeldFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-int rename_no_replace(int from_dir, const char* from_name, int to_dir, const char* to_name) {
-  return ::renameatx_np(from_dir, from_name, to_dir, to_name, RENAME_EXCL);
+std::expected<void, int> rename_no_replace(int from_dir, const char* from_name, int to_dir, const char* to_name) {
+  if (::renameatx_np(from_dir, from_name, to_dir, to_name, RENAME_EXCL) != 0) return std::unexpected(errno);
+  return {};
 }
 
-int open_unnamed_file(int) {
-  errno = ENOTSUP;
-  return -1;
-}
+std::expected<UniqueFd, int> open_unnamed_file(int) { return std::unexpected(ENOTSUP); }
 
-int name_unnamed_file(int, int, const char*) {
-  errno = ENOTSUP;
-  return -1;
-}
+std::expected<void, int> name_unnamed_file(int, int, const char*) { return std::unexpected(ENOTSUP); }
 
 }  // namespace vardlune_lite

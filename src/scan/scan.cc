@@ -14,6 +14,7 @@
 #include "rules/bucket_tables.h"
 #include "rules/directory_rules.h"
 #include "base/locations.h"
+#include "base/saturating_add.h"
 #include "scan/descriptor_budget.h"
 #include "scan/measure.h"
 #include "scan/measure_pool.h"

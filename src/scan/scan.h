@@ -6,7 +6,8 @@
 
 #include "scan/cancel_flag.h"
 #include "scan/scan_observer.h"
-#include "scan/scan_records.h"
+#include "scan/scan_options.h"
+#include "scan/scan_report.h"
 
 namespace vardlune_lite {
 

@@ -4,6 +4,7 @@
 
 #include "base/locations.h"
 #include "base/path_text.h"
+#include "base/saturating_add.h"
 
 namespace vardlune_lite {
 namespace {

@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "scan/scan_records.h"
+#include "scan/scan_report.h"
 
 namespace vardlune_lite {
 

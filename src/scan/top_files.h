@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/scan_records.h"
+#include "scan/scan_report.h"
 
 namespace vardlune_lite {
 

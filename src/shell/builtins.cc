@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "bridge/dispatch.h"
-#include "config/command_catalogue.h"
+#include "policy/builtin_catalogue.h"
 #include "shell/builtin_args.h"
 #include "shell/shell_core.h"
 

@@ -1,6 +1,6 @@
 // Page event listeners: which page of which window listens to which event
 // under which of its handler ids.  Main thread only; other threads reach it
-// through post_to_main_thread (see ProgressEvents in shell.cc).
+// through post_to_main_thread (see ProgressEvents in app_builder.cc).
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii.h"
-#include "config/page_url.h"
+#include "policy/page_url.h"
 
 namespace vardlune_lite {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "config/policy.h"
+#include "policy/policy.h"
 
 namespace vardlune_lite {
 

@@ -1,4 +1,4 @@
-import { INTERFACE_WAIT_MS, MAX_TRASH_ITEMS, PROGRESS_EVENT, READY_EVENT, CONFIRMATION_TOKEN } from './config';
+import { INTERFACE_GLOBAL, INTERFACE_WAIT_MS, MAX_TRASH_ITEMS, PROGRESS_EVENT, READY_EVENT, CONFIRMATION_TOKEN } from './config';
 import type {
   CommandInterface,
   ScanEnvironment,
@@ -40,12 +40,12 @@ export function waitForInterface(
   win: Window = window,
   timeoutMs: number = INTERFACE_WAIT_MS,
 ): Promise<CommandInterface | null> {
-  if (win.__VARDLUNE__) return Promise.resolve(win.__VARDLUNE__);
+  if (win[INTERFACE_GLOBAL]) return Promise.resolve(win[INTERFACE_GLOBAL]);
   return new Promise((resolve) => {
     const done = (): void => {
       win.removeEventListener(READY_EVENT, done);
       clearTimeout(timer);
-      resolve(win.__VARDLUNE__ ?? null);
+      resolve(win[INTERFACE_GLOBAL] ?? null);
     };
     const timer = setTimeout(done, timeoutMs);
     win.addEventListener(READY_EVENT, done);

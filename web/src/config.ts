@@ -14,7 +14,10 @@ export const DEFAULT_MAX_DEPTH = 10;
 /** How long the page waits for the shell to install its interface before saying there is none. */
 export const INTERFACE_WAIT_MS = 1500;
 
-/** Event the shell dispatches on window once window.__VARDLUNE__ is installed. */
+/** The name on window under which the shell installs its command interface. */
+export const INTERFACE_GLOBAL = '__VARDLUNE__';
+
+/** Event the shell dispatches on window once its command interface is installed. */
 export const READY_EVENT = 'vardlune-ready';
 
 /** Event the application emits while a scan runs. */

@@ -1,3 +1,5 @@
+import type { INTERFACE_GLOBAL } from './config';
+
 // Records exchanged with the application. 64- and 128-bit integers arrive as JSON
 // numbers; above 2^53 they lose precision, which a size display can afford.
 
@@ -96,7 +98,7 @@ export interface ScanProgress {
   final: boolean;
 }
 
-/** The command interface the application's shell installs as window.__VARDLUNE__. */
+/** The command interface the application's shell installs on window as INTERFACE_GLOBAL. */
 export interface CommandInterface {
   invoke(command: string, args?: object): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
@@ -104,6 +106,6 @@ export interface CommandInterface {
 
 declare global {
   interface Window {
-    __VARDLUNE__?: CommandInterface;
+    [INTERFACE_GLOBAL]?: CommandInterface;
   }
 }

@@ -1,7 +1,10 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, test } from 'vitest';
-import { CONFIRMATION_TOKEN, DEFAULT_MAX_DEPTH, DEFAULT_MAX_ENTRIES, MAX_TRASH_ITEMS, PATH_UNAVAILABLE_PREFIX } from '../../src/config';
+import {
+  CONFIRMATION_TOKEN, DEFAULT_MAX_DEPTH, DEFAULT_MAX_ENTRIES, INTERFACE_GLOBAL, MAX_TRASH_ITEMS, PATH_UNAVAILABLE_PREFIX, PROGRESS_EVENT,
+  READY_EVENT,
+} from '../../src/config';
 import {
   APPROVED_CACHE_FOLDERS, PACKAGE_EXTENSIONS, PERSONAL_FILE_ROOTS, REFUSED_CACHE_PREFIXES, REFUSED_CACHE_SUBSTRINGS, SAFE_CACHE_NAME,
 } from '../../src/approval';
@@ -16,7 +19,9 @@ const SOURCES = {
   stopReasons: 'src/scan/stop_reasons.h',
   trashLimit: 'src/cleanup/move_to_trash.h',
   trashValidation: 'src/cleanup/trash_validation.cc',
-  scanDefaults: 'src/scan/scan_records.h',
+  scanDefaults: 'src/scan/scan_options.h',
+  progressEvents: 'src/commands/app_state.h',
+  pageScripts: 'src/config/page_scripts.cc',
 } as const;
 
 const repoRoot = fileURLToPath(new URL('../../../', import.meta.url));
@@ -88,5 +93,19 @@ describe('the page agrees with the application on', () => {
     const text = source('scanDefaults');
     expect(integer(constant(text, 'kDefaultMaxEntries'))).toBe(DEFAULT_MAX_ENTRIES);
     expect(integer(constant(text, 'kDefaultMaxDepth'))).toBe(DEFAULT_MAX_DEPTH);
+  });
+
+  test('the name of the progress event a scan emits', () => {
+    expect(strings(constant(source('progressEvents'), 'kScanProgressEvent'))).toEqual([PROGRESS_EVENT]);
+  });
+
+  test('the global the shell installs its interface as, and the event that says it is there', () => {
+    const text = source('pageScripts');
+    // Every name of the form __NAME__ the injected page script quotes is the interface's.
+    const globals = [...text.matchAll(/'(__[A-Z]+__)'/g)].map((m) => m[1]);
+    expect(globals.length).toBeGreaterThan(0);
+    expect(new Set(globals)).toEqual(new Set([INTERFACE_GLOBAL]));
+    const ready = [...text.matchAll(/new Plain\('([^']*)'\)/g)].map((m) => m[1]);
+    expect(ready).toEqual([READY_EVENT]);
   });
 });

@@ -67,10 +67,4 @@ std::string command_not_allowed(std::string_view name);
 std::expected<Policy, std::string> build_site_policy(std::string_view base_url,
                                                      std::string_view vendor_host);
 
-// The compiled policy's decision for a call from `window_label` (which also
-// serves as the web view label) on `page_url`.
-std::expected<void, std::string> check_command_policy(std::string_view command,
-                                                      std::string_view window_label,
-                                                      std::string_view page_url);
-
 }  // namespace vardlune_lite

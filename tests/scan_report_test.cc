@@ -1,47 +1,14 @@
-#include "scan/scan_records.h"
+#include "scan/scan_report.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 namespace vardlune_lite {
 namespace {
-
-TEST(ScanOptionsDecoding, AcceptedForms) {
-  const struct {
-    const char* json;
-    std::uint64_t entries;
-    std::uint64_t depth;
-  } rows[] = {
-      {"{}", 200000, 10},
-      {R"({"maxEntries":null})", 200000, 10},
-      {"[null,null]", 200000, 10},
-      {R"({"maxEntries":0,"maxDepth":0})", 1, 1},
-      {R"({"maxEntries":5,"extra":true})", 5, 10},
-      {"[5,6]", 5, 6},
-      {R"({"maxEntries":18446744073709551615})", 18446744073709551615ull, 10},
-  };
-  for (const auto& row : rows) {
-    const auto options = decode_scan_options(nlohmann::json::parse(row.json));
-    ASSERT_TRUE(options.has_value()) << row.json << ": " << options.error();
-    const ScanLimits limits = effective_limits(*options);
-    EXPECT_EQ(limits.max_entries, row.entries) << row.json;
-    EXPECT_EQ(limits.max_depth, row.depth) << row.json;
-  }
-}
-
-TEST(ScanOptionsDecoding, RejectedForms) {
-  const char* rows[] = {
-      R"({"maxDepth":-1})", R"({"maxEntries":1.5})", R"({"maxEntries":1e3})", R"({"maxEntries":1.0})",
-      R"({"maxEntries":"10"})", R"({"maxEntries":true})", R"({"maxEntries":[1]})", R"({"maxEntries":{}})",
-      R"({"maxEntries":18446744073709551616})", "[5]", "[5,6,7]", "[]", R"("x")", "3", "true",
-  };
-  for (const char* row : rows) {
-    EXPECT_FALSE(decode_scan_options(nlohmann::json::parse(row)).has_value()) << row;
-  }
-  const auto shape = decode_scan_options(nlohmann::json("x"));
-  ASSERT_FALSE(shape.has_value());
-  EXPECT_NE(shape.error().find("struct ScanOptions"), std::string::npos) << shape.error();
-}
 
 TEST(ScanReportEncoding, EmptyReportIsCompactAndOrdered) {
   EXPECT_EQ(to_json(ScanReport{}),
@@ -90,9 +57,47 @@ TEST(ScanReportEncoding, BytesThatAreNotUtf8AreReplacedNotThrownOn) {
   }
 }
 
-TEST(Saturation, StopsAtTheTop) {
-  EXPECT_EQ(saturating_add(UINT64_MAX - 1, 5), UINT64_MAX);
-  EXPECT_EQ(saturating_add(1, 2), 3u);
+// The page reads the report by the keys of tests/fixtures/scan_report.json,
+// which its own tests hold types.ts to.  Every list here has one element and
+// the size tree a child, so every key the writer knows appears: the report
+// must name exactly the fixture's keys, in its order, with its value types.
+nlohmann::ordered_json shape_of(const nlohmann::ordered_json& value) {
+  if (value.is_object()) {
+    nlohmann::ordered_json shape = nlohmann::ordered_json::object();
+    for (const auto& [key, field] : value.items()) shape[key] = shape_of(field);
+    return shape;
+  }
+  if (value.is_array()) {
+    nlohmann::ordered_json shape = nlohmann::ordered_json::array();
+    if (!value.empty()) shape.push_back(shape_of(value.front()));
+    return shape;
+  }
+  return value.is_number() ? "number" : value.type_name();
+}
+
+TEST(ScanReportEncoding, NamesExactlyTheKeysOfThePagesFixture) {
+  std::ifstream in(std::string(VARDLUNE_SOURCE_DIR) + "/tests/fixtures/scan_report.json");
+  ASSERT_TRUE(in) << "tests/fixtures/scan_report.json";
+  std::stringstream fixture;
+  fixture << in.rdbuf();
+
+  ScanReport r;
+  r.roots.push_back({"Home folder", "/h", 4, 3, 2, true});
+  r.top_files.push_back({"a", "/h/a", 3, 1});
+  r.top_dirs.push_back({"d", "/h/d", 1, 2});
+  r.skipped.push_back({"/h/.cache", "skipped by safe scan scope"});
+  r.errors.push_back({"/h/p", "Permission denied (os error 13)"});
+  SizeTreeNode file;
+  file.name = "a";
+  file.path = "/h/a";
+  file.kind = SizeTreeKind::File;
+  r.size_tree.emplace();
+  r.size_tree->name = "h";
+  r.size_tree->path = "/h";
+  r.size_tree->children.push_back(file);
+
+  EXPECT_EQ(shape_of(nlohmann::ordered_json::parse(to_json(r))).dump(2),
+            shape_of(nlohmann::ordered_json::parse(fixture.str())).dump(2));
 }
 
 }  // namespace

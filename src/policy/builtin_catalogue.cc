@@ -1,4 +1,4 @@
-#include "config/command_catalogue.h"
+#include "policy/builtin_catalogue.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "config/policy.h"
+#include "policy/policy.h"
 
 #include <fnmatch.h>
 
@@ -6,10 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "config/command_catalogue.h"
-#include "config/identity.h"
-#include "config/page_url.h"
-#include "config/site_capability.h"
+#include "policy/builtin_catalogue.h"
+#include "policy/page_url.h"
+#include "policy/site_capability.h"
 
 namespace vardlune_lite {
 namespace {
@@ -140,14 +139,6 @@ std::expected<Policy, std::string> build_site_policy(std::string_view base_url,
     }
   }
   return policy;
-}
-
-std::expected<void, std::string> check_command_policy(std::string_view command,
-                                                      std::string_view window_label,
-                                                      std::string_view page_url) {
-  const auto policy = build_site_policy(scanner_page_url(), vendor_host());
-  if (!policy) return std::unexpected(policy.error());
-  return policy->check({command, window_label, window_label, page_url});
 }
 
 }  // namespace vardlune_lite

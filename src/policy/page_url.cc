@@ -1,4 +1,4 @@
-#include "config/page_url.h"
+#include "policy/page_url.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "shell/shell.h"
+#include "shell/app_builder.h"
 
 #include "commands/app_state.h"
 #include "shell/platform.h"

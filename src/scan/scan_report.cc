@@ -1,7 +1,4 @@
-#include "scan/scan_records.h"
-
-#include <algorithm>
-#include <fmt/format.h>
+#include "scan/scan_report.h"
 
 #include <nlohmann/json.hpp>
 
@@ -104,48 +101,6 @@ void write_list(Writer& w, std::string_view key, const std::vector<T>& items) {
 
 }  // namespace
 
-std::string describe_json_value(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-    case json::value_t::string:
-      return fmt::format("string {}", value.dump(-1, ' ', false, json::error_handler_t::replace));
-    case json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
-    case json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case json::value_t::number_float: return fmt::format("floating point `{}`", value.dump());
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
-std::expected<std::optional<std::uint64_t>, std::string> decode_scan_limit(const json& value) {
-  if (value.is_null()) return std::nullopt;
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  if (value.is_number_integer()) {
-    return std::unexpected(fmt::format("invalid value: {}, expected u64", describe_json_value(value)));
-  }
-  return std::unexpected(fmt::format("invalid type: {}, expected u64", describe_json_value(value)));
-}
-
-ScanLimits effective_limits(const ScanOptions& options) {
-  ScanLimits limits;
-  limits.max_entries = std::max<std::uint64_t>(1, options.max_entries.value_or(kDefaultMaxEntries));
-  limits.max_depth = std::max<std::uint64_t>(1, options.max_depth.value_or(kDefaultMaxDepth));
-  return limits;
-}
-
-std::string to_decimal(u128 value) {
-  if (value == 0) return "0";
-  std::string digits;
-  while (value != 0) {
-    digits += static_cast<char>('0' + static_cast<int>(value % 10));
-    value /= 10;
-  }
-  std::reverse(digits.begin(), digits.end());
-  return digits;
-}
-
 std::string to_json(const ScanReport& r) {
   Writer w;
   w.begin_object();
@@ -166,47 +121,6 @@ std::string to_json(const ScanReport& r) {
   }
   w.end_object();
   return w.take();
-}
-
-// null or a boolean; anything else fails as a limit of the wrong type does.
-std::expected<bool, std::string> decode_scan_switch(const json& value) {
-  if (value.is_null()) return false;
-  if (value.is_boolean()) return value.get<bool>();
-  return std::unexpected(fmt::format("invalid type: {}, expected a boolean", describe_json_value(value)));
-}
-
-std::expected<ScanOptions, std::string> decode_scan_options(const json& value) {
-  ScanOptions options;
-  if (value.is_object()) {
-    for (const auto& [key, field] : {std::pair{"maxEntries", &options.max_entries},
-                                     std::pair{"maxDepth", &options.max_depth}}) {
-      const auto it = value.find(key);
-      if (it == value.end()) continue;
-      auto decoded = decode_scan_limit(*it);
-      if (!decoded) return std::unexpected(decoded.error());
-      *field = *decoded;
-    }
-    if (const auto it = value.find("sizeTree"); it != value.end()) {
-      auto tree = decode_scan_switch(*it);
-      if (!tree) return std::unexpected(tree.error());
-      options.size_tree = *tree;
-    }
-    return options;
-  }
-  if (value.is_array()) {
-    if (value.size() != 2) {
-      return std::unexpected(fmt::format(
-          "invalid length {}, expected struct ScanOptions with 2 elements", value.size()));
-    }
-    auto entries = decode_scan_limit(value[0]);
-    if (!entries) return std::unexpected(entries.error());
-    auto depth = decode_scan_limit(value[1]);
-    if (!depth) return std::unexpected(depth.error());
-    options.max_entries = *entries;
-    options.max_depth = *depth;
-    return options;
-  }
-  return std::unexpected(fmt::format("invalid type: {}, expected struct ScanOptions", describe_json_value(value)));
 }
 
 }  // namespace vardlune_lite

@@ -1,36 +1,17 @@
-// The records one storage scan takes and gives back, and their JSON form.
+// The records of a finished scan, the report, and its JSON form: the keys
+// the page reads (tests/fixtures/scan_report.json holds them all).
 // All are plain values that own their strings and lists, so a finished
 // report may be moved to another thread and serialised there.
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include "base/u128.h"
 
 namespace vardlune_lite {
-
-__extension__ using u128 = unsigned __int128;
-
-inline constexpr std::uint64_t kDefaultMaxEntries = 200000;
-inline constexpr std::uint64_t kDefaultMaxDepth = 10;
-
-struct ScanOptions {
-  std::optional<std::uint64_t> max_entries;
-  std::optional<std::uint64_t> max_depth;
-  // Adds the size tree to the report; off, the report is as it always was.
-  bool size_tree = false;
-};
-
-// The limits a scan actually applies: defaults filled in, 0 raised to 1.
-struct ScanLimits {
-  std::uint64_t max_entries = kDefaultMaxEntries;
-  std::uint64_t max_depth = kDefaultMaxDepth;
-};
-ScanLimits effective_limits(const ScanOptions& options);
 
 struct ScanRoot {
   std::string label;
@@ -89,27 +70,5 @@ struct ScanReport {
 
 // Compact JSON, keys in table order, integers as plain decimals.
 std::string to_json(const ScanReport& report);
-
-// Reads the object or two-element array form (only the object form can ask
-// for the size tree).  The error is the JSON
-// reader's mismatch detail, naming "struct ScanOptions" for a wrong shape.
-std::expected<ScanOptions, std::string> decode_scan_options(const nlohmann::json& value);
-
-// One field of ScanOptions: null (absent) or an integer from 0 to 2^64 - 1.
-// Anything else fails with the JSON reader's mismatch detail, for example
-// "invalid value: integer `-1`, expected u64".
-std::expected<std::optional<std::uint64_t>, std::string> decode_scan_limit(const nlohmann::json& value);
-
-// The JSON reader's words for a value in a type-mismatch detail, such as
-// "integer `5`" or "string \"x\"".
-std::string describe_json_value(const nlohmann::json& value);
-
-// Decimal text of an unsigned 128-bit integer.
-std::string to_decimal(u128 value);
-
-inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t sum = a + b;
-  return sum < a ? UINT64_MAX : sum;
-}
 
 }  // namespace vardlune_lite

@@ -1,4 +1,4 @@
-#include "config/site_capability.h"
+#include "policy/site_capability.h"
 
 namespace vardlune_lite {
 namespace {
