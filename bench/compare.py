@@ -32,7 +32,7 @@ REPO = Path(__file__).resolve().parent.parent
 LARGE = "100000000"
 
 # Goals, as the scan's time divided by each tool's, per tree.
-GOALS = {"walk": {"min_walk": 1.10, "ncdu": 0.55, "find": 0.60}, "realistic": {"ncdu": 0.60}}
+GOALS = {"walk": {"min_walk": 1.10, "ncdu": 0.45, "find": 0.60}, "realistic": {"ncdu": 0.45}}
 # With the page cache dropped before every run.
 COLD_GOALS = {"realistic": {"ncdu": 0.35, "gdu": 1.00}}
 DROP_CACHES = "/proc/sys/vm/drop_caches"

@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
 build-essential cmake pkg-config ninja-build git
-clang libclang-rt-dev
+clang libclang-rt-dev clang-format
 nlohmann-json3-dev libcli11-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
 libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
 xvfb xauth x11-apps imagemagick openssl

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Everything CI runs, from a fresh Debian 12 machine:
-#   1. install packages; one build (build/) of the packaged programs, the
+#   1. install packages; the C++ format check; one build (build/) of the packaged programs, the
 #      application's test-hooks twin, the tests and the benchmarks; the unit
 #      tests (CTest label "unit");
 #   2. the unit tests and the fuzz targets under AddressSanitizer +
@@ -29,6 +29,9 @@ stage() {
 stage setup
 ./scripts/setup.sh
 
+stage "format"
+./scripts/check_format.sh
+
 stage "build and unit tests"
 # vardlune-lite in this build is the packaged program whatever the options;
 # VARDLUNE_TEST_HOOKS=ON adds its twin with the test hooks beside it.
@@ -36,8 +39,11 @@ cmake -S . -B build -G Ninja -DVARDLUNE_TEST_HOOKS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build -L unit --output-on-failure -j"$jobs"
 
+# The sanitizer trees below keep line tables only and optimise lightly: each
+# is compiled in full for one run, and compiling is most of CI's CPU.
 stage "unit tests and fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DVARDLUNE_SANITIZE=address,undefined \
+cmake -S . -B build-asan -G Ninja -DVARDLUNE_SANITIZE=address,undefined "-DCMAKE_BUILD_TYPE=Debug" \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
   -DVARDLUNE_BUILD_APP=OFF -DVARDLUNE_BUILD_BENCH=OFF -DVARDLUNE_BUILD_FUZZ=ON >/dev/null
 cmake --build build-asan -j"$jobs" --target unit_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ./build-asan/tests/unit_tests --gtest_brief=1
@@ -46,7 +52,8 @@ VARDLUNE_FUZZ_BUILD="$root/build-asan" ./fuzz/run.sh "$fuzz_seconds" 1
 stage "concurrency tests under ThreadSanitizer"
 # Only the test files that hold a *Concurrency suite are built here.
 tsan_sources="$(grep -l 'Concurrency' tests/*_test.cc | sed 's|^tests/||' | paste -sd';' -)"
-cmake -S . -B build-tsan -G Ninja -DVARDLUNE_SANITIZE=thread \
+cmake -S . -B build-tsan -G Ninja -DVARDLUNE_SANITIZE=thread "-DCMAKE_BUILD_TYPE=Debug" \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
   -DVARDLUNE_BUILD_APP=OFF -DVARDLUNE_BUILD_BENCH=OFF "-DVARDLUNE_UNIT_TESTS=$tsan_sources" >/dev/null
 cmake --build build-tsan -j"$jobs" --target unit_tests
 TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/unit_tests --gtest_filter='*Concurrency*' --gtest_brief=1

@@ -16,8 +16,11 @@ TEST(DescriptorBudget, SharesTheAllowanceOutWalkFirst) {
     DescriptorPlan want;
   } rows[] = {
       // Plenty: every worker with a full queue.
-      {1000, 3, 2, {10, 2, 3, 24}},
-      {100000, 65, 2, {10, 2, 65, 520}},
+      {1000, 3, 2, {10, 2, 3, 24, 32}},
+      {100000, 65, 2, {10, 2, 65, 520, 32}},
+      // Readers of a cold tree get what is left, when it is enough for them.
+      {59, 3, 2, {10, 2, 3, 24, 12}},
+      {58, 3, 2, {10, 2, 3, 24, 0}},
       // The walk (10 and 2 spare), read-ahead 2, one worker (3) and one queued folder.
       {18, 3, 2, {10, 2, 1, 1}},
       {17, 3, 2, {10, 0, 0, 0}},
@@ -37,9 +40,10 @@ TEST(DescriptorBudget, SharesTheAllowanceOutWalkFirst) {
     EXPECT_EQ(plan.read_ahead, row.want.read_ahead) << name;
     EXPECT_EQ(plan.measure_workers, row.want.measure_workers) << name;
     EXPECT_EQ(plan.measure_queue, row.want.measure_queue) << name;
+    EXPECT_EQ(plan.prefetch, row.want.prefetch) << name;
     if (plan.measure_workers > 0) {
       EXPECT_LE(kWalkDescriptors + kWalkSpareDescriptors + plan.read_ahead +
-                    plan.measure_workers * kDescriptorsPerMeasure + plan.measure_queue,
+                    plan.measure_workers * kDescriptorsPerMeasure + plan.measure_queue + plan.prefetch,
                 row.allowance)
           << name;
     }

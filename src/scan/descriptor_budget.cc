@@ -50,6 +50,8 @@ DescriptorPlan plan_descriptors(std::size_t allowance, std::size_t workers, std:
   plan.measure_workers = std::min(workers, left / first_worker);
   plan.measure_queue =
       std::min(plan.measure_workers * kQueuedPerWorker, left - plan.measure_workers * kDescriptorsPerMeasure);
+  const std::size_t spare = left - plan.measure_workers * kDescriptorsPerMeasure - plan.measure_queue;
+  if (spare >= kMinPrefetchDescriptors) plan.prefetch = std::min(spare, kPrefetchDescriptors);
   return plan;
 }
 

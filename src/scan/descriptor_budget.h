@@ -22,6 +22,11 @@ inline constexpr std::size_t kDescriptorsPerMeasure = 3;
 // Folders queued per measuring worker at most: enough that a project's
 // node_modules, .git and build folders met in a row do not stop the walk.
 inline constexpr std::size_t kQueuedPerWorker = 8;
+// Readers of a cold tree share at most this many, and get none unless at
+// least kMinPrefetchDescriptors are left over: a few readers with no room to
+// keep folders open would read little ahead.
+inline constexpr std::size_t kPrefetchDescriptors = 32;
+inline constexpr std::size_t kMinPrefetchDescriptors = 12;
 
 // Descriptors one scan may hold at once: the soft RLIMIT_NOFILE less the
 // descriptors open when asked and a reserve for the rest of the process (its
@@ -33,12 +38,14 @@ struct DescriptorPlan {
   std::size_t read_ahead = 0;           // 0: no reading ahead
   std::size_t measure_workers = 0;      // 0: measured on the walk's thread
   std::size_t measure_queue = 0;        // folders waiting for a worker
+  std::size_t prefetch = 0;             // 0: a cold tree is read by the walk alone
 };
 
 // Shares `allowance` out: the walk's first, then `read_ahead` descriptors
 // for reading ahead, then up to `workers` measuring threads, each with its
 // running tool and at least one queued folder (kQueuedPerWorker at most).
 // Either the read-ahead and at least one worker fit, or neither is planned.
+// Readers of a cold tree get what is left, up to kPrefetchDescriptors.
 DescriptorPlan plan_descriptors(std::size_t allowance, std::size_t workers, std::size_t read_ahead);
 
 }  // namespace vardlune_lite

@@ -15,6 +15,7 @@
 #include "rules/directory_rules.h"
 #include "base/locations.h"
 #include "base/saturating_add.h"
+#include "scan/cold_prefetch.h"
 #include "scan/descriptor_budget.h"
 #include "scan/measure.h"
 #include "scan/measure_pool.h"
@@ -47,35 +48,71 @@ constexpr std::size_t kSizeTreeBacklog = 65536;
 
 // Folders deeper than this are never read ahead.
 constexpr std::uint64_t kReadAheadDepth = 32;
+// Nor, by the readers of a cold tree, folders deeper than this below a folder
+// measured whole: each reader's path grows with the depth.
+constexpr std::uint64_t kPrefetchDepth = 64;
+// Readers of a cold tree: for the disk's queue, not for the cores.
+constexpr std::size_t kPrefetchReaders = 8;
+// The walk asks whether the tree is cold once per this many folders.
+constexpr std::uint64_t kColdCheckStride = 32;
 
-// Whether the walk will enter a folder the walker lists, asked for read
-// ahead.  Folders are asked about in runs of siblings, so the components of
-// the last parent are kept and only the last name is converted each time.
-class ReadAheadFilter {
+// What the rules do with a folder the walker lists, asked for reading ahead
+// (nothing when it is too deep to ask).  Folders are asked about in runs of
+// siblings, so the components of the last parent are kept and only the last
+// name is converted each time.
+class FolderRules {
  public:
-  explicit ReadAheadFilter(std::string_view location) : location_(location) {}
+  explicit FolderRules(std::string_view location) : location_(location) {}
 
-  bool operator()(std::string_view path, std::uint64_t depth) {
+  std::optional<DirectoryAction> action(std::string_view path, std::uint64_t depth) {
     // The rules read every component: deeper than homes go, asking them
     // would cost time in the square of the depth for nothing.
-    if (depth > kReadAheadDepth) return false;
+    if (depth > kReadAheadDepth) return std::nullopt;
     const std::string_view name = last_component(path);
     const std::string_view parent = path.substr(0, path.size() - name.size());
     if (parent != parent_) {
       parent_.assign(parent);
       parents_parts_ = relative_parts(location_, parent);
     }
-    if (name.empty() || path.size() <= location_.size()) return false;
+    if (name.empty() || path.size() <= location_.size()) return std::nullopt;
     parents_parts_.push_back(lossy_text(name));
-    const bool descend = directory_action(parents_parts_.back(), parents_parts_) == DirectoryAction::Descend;
+    const DirectoryAction action = directory_action(parents_parts_.back(), parents_parts_);
     parents_parts_.pop_back();
-    return descend;
+    return action;
   }
 
  private:
   std::string location_;
   std::string parent_;
   Components parents_parts_;
+};
+
+// Whether the walk will enter a folder.
+class ReadAheadFilter {
+ public:
+  explicit ReadAheadFilter(std::string_view location) : rules_(location) {}
+  bool operator()(std::string_view path, std::uint64_t depth) {
+    return rules_.action(path, depth) == DirectoryAction::Descend;
+  }
+
+ private:
+  FolderRules rules_;
+};
+
+// What the readers of a cold tree read: the folders the walk enters, and
+// whole the folders `du` will measure, which it reads to the last file.
+class PrefetchFilter {
+ public:
+  explicit PrefetchFilter(std::string_view location) : rules_(location) {}
+  PrefetchEntry operator()(std::string_view path, std::uint64_t depth) {
+    const auto action = rules_.action(path, depth);
+    if (action == DirectoryAction::Descend) return PrefetchEntry::Read;
+    if (action == DirectoryAction::Measure) return PrefetchEntry::ReadWhole;
+    return PrefetchEntry::Leave;
+  }
+
+ private:
+  FolderRules rules_;
 };
 
 class Scan {
@@ -94,6 +131,7 @@ class Scan {
     pool_.emplace(plan.measure_workers, plan.measure_queue, cancel_.get());
     // Not one thread could be started: measured here, without reading ahead.
     if (pool_->workers() == 0) pool_.reset();
+    prefetch_descriptors_ = pool_ ? plan.prefetch : 0;
   }
 
   void scan_location(std::string_view label, const std::string& location);
@@ -174,6 +212,13 @@ class Scan {
 
   std::optional<SizeTreeBuilder> tree_;
   std::optional<MeasurePool> pool_;
+  // Readers of the location being walked, started once the tree shows it
+  // is cold (and at once for the locations after that).
+  std::size_t prefetch_descriptors_ = 0;
+  ColdDetector cold_;
+  std::optional<ColdPrefetch> prefetch_;
+  std::uint64_t folders_seen_ = 0;
+  void start_prefetch_when_cold();
   // Folders the workers handed back for want of descriptors, processes or
   // memory, to be measured on this thread.
   std::deque<std::pair<std::size_t, UniqueFd>> handed_back_;
@@ -200,6 +245,13 @@ void Scan::scan_location(std::string_view label, const std::string& location) {
     options.read_ahead = ReadAheadFilter(location);
   }
   Walker walker(location, std::move(options));
+  if (prefetch_descriptors_ > 0) {
+    prefetch_.emplace(location, PrefetchOptions{.readers = kPrefetchReaders,
+                                                .descriptors = prefetch_descriptors_,
+                                                .max_depth = std::min(limits_.max_depth, kPrefetchDepth),
+                                                .entry = PrefetchFilter(location)});
+    if (cold_.cold(0)) prefetch_->start();
+  }
   for (;;) {
     Step step = handle(walker.next(), walker, root, location);
     if (step == Step::Continue) continue;
@@ -211,6 +263,7 @@ void Scan::scan_location(std::string_view label, const std::string& location) {
       step = Step::Stop;
     }
     if (step == Step::NextLocation) report_.roots.push_back(std::move(root));
+    prefetch_.reset();
     return;
   }
 }
@@ -271,6 +324,7 @@ void Scan::handle_directory(const WalkEntry& entry, Walker& walker, ScanRoot& ro
       ++root.dirs;
       ++report_.total_dirs;
       if (tree_) tree_->add_folder(entry.depth, entry.name);
+      start_prefetch_when_cold();
       return;
     case DirectoryAction::Skip:
       report_.skipped.push_back({lossy_text(entry.path), "skipped by safe scan scope"});
@@ -283,6 +337,10 @@ void Scan::handle_directory(const WalkEntry& entry, Walker& walker, ScanRoot& ro
       ++root.dirs;
       return;
   }
+}
+
+void Scan::start_prefetch_when_cold() {
+  if (prefetch_ && ++folders_seen_ % kColdCheckStride == 0 && cold_.cold(kColdCheckStride)) prefetch_->start();
 }
 
 // The folder's "could not measure" record takes its place in `skipped` now
