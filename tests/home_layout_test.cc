@@ -39,7 +39,8 @@ std::string text(const Components& parts) {
     const std::span<const std::string> upto(parts.data(), n);
     const DirectoryAction action = directory_action(parts[n - 1], upto);
     if (n < parts.size() ? action != Descend : action == Skip) {
-      return ::testing::AssertionFailure() << "the walk stops at " << text(Components(upto.begin(), upto.end()));
+      return ::testing::AssertionFailure()
+             << "the walk stops at " << text(Components(upto.begin(), upto.end()));
     }
   }
   return ::testing::AssertionSuccess();
@@ -96,7 +97,8 @@ TEST(HomeLayout, OwnBucketFoldersAgreeWithTheBucketRule) {
       {"Library/Application Support/Code", false},
   };
   for (const auto& row : rows) {
-    const std::string folder = row.folder[0] == '\0' ? std::string(kHome) : std::string(kHome) + "/" + row.folder;
+    const std::string folder =
+        row.folder[0] == '\0' ? std::string(kHome) : std::string(kHome) + "/" + row.folder;
     const Components parts = relative_parts(kHome, folder);
     ASSERT_EQ(files_are_own_buckets(parts), row.own) << row.folder;
     if (!row.own) continue;

@@ -47,9 +47,8 @@ std::optional<std::string_view> package_on_the_way(std::span<const std::string> 
 }
 
 bool is_approved_cache_folder(std::span<const std::string> names) {
-  return std::ranges::any_of(kHomeLayout, [&](const HomeFolder& row) {
-    return row.has(kApprovedCache) && row_matches(row, names);
-  });
+  return std::ranges::any_of(
+      kHomeLayout, [&](const HomeFolder& row) { return row.has(kApprovedCache) && row_matches(row, names); });
 }
 
 }  // namespace vardlune_lite

@@ -1,6 +1,7 @@
 #include "rules/directory_rules.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/ascii.h"
 #include "rules/cache_rules.h"
@@ -23,23 +24,37 @@ bool is_cache_like_name(std::string_view name) {
                              [&](std::string_view s) { return lower.find(s) != std::string::npos; });
 }
 
-bool row_is_prefix(const HomeFolder& row, std::span<const std::string> parts) {
-  const std::size_t n = row.size();
-  if (n > parts.size()) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!names_component(row, i, parts[i])) return false;
+// The rows by their first component, each with its length, so that a
+// lookup compares only the rows that can name the folder.
+struct RowRef {
+  std::string_view first;
+  std::size_t size;
+  const HomeFolder* row;
+};
+
+constexpr auto kRowsByFirst = [] {
+  std::array<RowRef, std::size(kHomeLayout)> refs{};
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    refs[i] = {kHomeLayout[i].path[0], kHomeLayout[i].size(), &kHomeLayout[i]};
   }
-  return true;
-}
+  std::ranges::sort(refs, {}, &RowRef::first);
+  return refs;
+}();
 
 // The row that names the folder itself decides; a folder that no row names
 // is walked when a row above it says so, and left out otherwise.
 DirectoryAction layout_action(std::span<const std::string> parts) {
   const HomeFolder* named = nullptr;
   bool walk_below = false;
-  for (const HomeFolder& row : kHomeLayout) {
-    if (row.path[0] != parts[0] || !row_is_prefix(row, parts)) continue;
-    if (row.size() < parts.size()) {
+  const auto same_first =
+      std::ranges::equal_range(kRowsByFirst, std::string_view(parts[0]), {}, &RowRef::first);
+  for (const RowRef& ref : same_first) {
+    const HomeFolder& row = *ref.row;
+    if (ref.size > parts.size()) continue;
+    bool prefix = true;
+    for (std::size_t i = 1; i < ref.size && prefix; ++i) prefix = names_component(row, i, parts[i]);
+    if (!prefix) continue;
+    if (ref.size < parts.size()) {
       walk_below = walk_below || row.has(kWalkBelow);
     } else if (named == nullptr || (named->ends_in_any_name() && !row.ends_in_any_name())) {
       named = &row;

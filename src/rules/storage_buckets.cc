@@ -38,14 +38,19 @@ std::size_t bucket_length(const HomeFolder& row, std::span<const std::string> pa
   return std::min(parts.size(), row.size());
 }
 
-// The bucket rows that make every entry of their parent a bucket; asked
-// about for every file the scan counts, so kept apart from the rest.
-constexpr auto kEntryBucketRows = [] {
-  constexpr auto is_entry_bucket = [](const HomeFolder& row) { return row.has(kBucket) && row.ends_in_any_name(); };
-  std::array<HomeFolder, static_cast<std::size_t>(std::ranges::count_if(kHomeLayout, is_entry_bucket))> rows{};
-  std::ranges::copy_if(kHomeLayout, rows.begin(), is_entry_bucket);
+// The rows of kHomeLayout that pass `keep`, as an array of their own: the
+// bucket rule is asked about every counted file.
+template <auto keep>
+constexpr auto rows_where() {
+  std::array<HomeFolder, static_cast<std::size_t>(std::ranges::count_if(kHomeLayout, keep))> rows{};
+  std::ranges::copy_if(kHomeLayout, rows.begin(), keep);
   return rows;
-}();
+}
+
+constexpr auto kBucketRows = rows_where<[](const HomeFolder& row) { return row.has(kBucket); }>();
+// The bucket rows that make every entry of their parent a bucket.
+constexpr auto kEntryBucketRows =
+    rows_where<[](const HomeFolder& row) { return row.has(kBucket) && row.ends_in_any_name(); }>();
 
 }  // namespace
 
@@ -59,8 +64,8 @@ std::string storage_bucket_path(std::string_view home, std::string_view path, st
     return lossy_text(up_to_first(home, parts, kNodeModules));
   }
   // Bucket rows never lie inside one another, so at most one matches.
-  for (const HomeFolder& row : kHomeLayout) {
-    if (!row.has(kBucket) || row.path[0] != parts[0]) continue;
+  for (const HomeFolder& row : kBucketRows) {
+    if (row.path[0] != parts[0]) continue;
     const std::size_t length = bucket_length(row, parts);
     if (length == 0) continue;
     // A row that names every component is its own bucket path; kAnyName
