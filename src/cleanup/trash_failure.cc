@@ -5,7 +5,11 @@
 #include "base/os_error.h"
 
 namespace vardlune_lite {
+namespace {
 
+constexpr std::string_view kTrashFailurePrefix = "Error during a `trash` operation: ";
+
+// `text` as a double-quoted string with escapes.
 std::string quoted_description(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -36,6 +40,8 @@ std::string quoted_description(std::string_view text) {
   out += '"';
   return out;
 }
+
+}  // namespace
 
 std::string trash_failure_os(int code, std::string_view description) {
   return fmt::format("{}Os {{ code: {}, description: {} }}", kTrashFailurePrefix, code,

@@ -12,11 +12,6 @@
 
 namespace vardlune_lite {
 
-inline constexpr std::string_view kTrashFailurePrefix = "Error during a `trash` operation: ";
-
-// `text` as a double-quoted string with escapes.
-std::string quoted_description(std::string_view text);
-
 // A tool that ended with an exit status: the status is the code.
 std::string trash_failure_os(int code, std::string_view description);
 // A tool ended by a signal or not started, or any failure without a code.

@@ -3,31 +3,17 @@
 #include <algorithm>
 
 #include "base/ascii.h"
+#include "rules/home_layout.h"
 
 namespace vardlune_lite {
 namespace {
 
-// Each row's count must match its names, or a row would silently demand
-// fewer names than it lists.
-constexpr bool rows_are_consistent() {
-  for (const CacheFolderRow& row : kApprovedCacheFolders) {
-    if (row.count == 0 || row.count > kMaxCacheFolderDepth) return false;
-    for (std::size_t i = 0; i < kMaxCacheFolderDepth; ++i) {
-      if (row.names[i].empty() != (i >= row.count)) return false;
-    }
+bool row_matches(const HomeFolder& row, std::span<const std::string> names) {
+  if (names.size() != row.size()) return false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!names_component(row, i, names[i])) return false;
   }
-  return true;
-}
-static_assert(rows_are_consistent());
-
-bool row_matches(const CacheFolderRow& row, std::span<const std::string> names) {
-  if (names.size() != row.count) return false;
-  for (std::size_t i = 0; i < row.count; ++i) {
-    const bool ok =
-        row.names[i] == kSafeCacheName ? is_safe_user_cache_name(names[i]) : names[i] == row.names[i];
-    if (!ok) return false;
-  }
-  return true;
+  return !row.has(kSafeCacheNames) || is_safe_user_cache_name(names.back());
 }
 
 }  // namespace
@@ -61,8 +47,8 @@ std::optional<std::string_view> package_on_the_way(std::span<const std::string> 
 }
 
 bool is_approved_cache_folder(std::span<const std::string> names) {
-  return std::ranges::any_of(kApprovedCacheFolders,
-                             [&](const CacheFolderRow& row) { return row_matches(row, names); });
+  return std::ranges::any_of(
+      kHomeLayout, [&](const HomeFolder& row) { return row.has(kApprovedCache) && row_matches(row, names); });
 }
 
 }  // namespace vardlune_lite

@@ -1,10 +1,10 @@
 // The fixed tables of what free cleanup may move, kept as data so they can be
-// held beside the product rules and ticked row by row.  The code that reads
+// held beside the product rules and ticked row by row.  The approved cache
+// folders are rows of the home layout (home_layout.h).  The code that reads
 // them is in cache_rules.cc and trash_validation.cc.
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,31 +15,6 @@ namespace vardlune_lite {
 // First component below the home folder under which any regular file, at any
 // depth, may be moved.  Documents, Pictures and Music are deliberately absent.
 inline constexpr std::array<std::string_view, 3> kPersonalFileRoots = {"Desktop", "Downloads", "Movies"};
-
-// Stands in a cache-folder row for "any name that passes
-// is_safe_user_cache_name".  Contains a '/', so no real component can equal it.
-inline constexpr std::string_view kSafeCacheName = "/safe-cache-name/";
-
-inline constexpr std::size_t kMaxCacheFolderDepth = 5;
-
-// One approved cache folder: exactly `count` names below the home folder.
-struct CacheFolderRow {
-  std::array<std::string_view, kMaxCacheFolderDepth> names;
-  std::size_t count;
-};
-
-// Directories that may be moved as a whole.  Only these exact paths qualify:
-// neither a folder inside one nor a parent of one.
-inline constexpr CacheFolderRow kApprovedCacheFolders[] = {
-    {{".npm"}, 1},
-    {{".pnpm-store"}, 1},
-    {{".cache", "go-build"}, 2},
-    {{".bun", "install", "cache"}, 3},
-    {{"Library", "Caches", kSafeCacheName}, 3},
-    {{"Library", "Developer", "Xcode", "DerivedData"}, 4},
-    {{".gemini", "antigravity-browser-profile", "Default", "GPUCache"}, 4},
-    {{".gemini", "antigravity-browser-profile", "Default", "Cache", "Cache_Data"}, 5},
-};
 
 // Applied by is_safe_user_cache_name to the name with ASCII letters lowered.
 inline constexpr std::string_view kRefusedCacheNamePrefixes[] = {"com.apple", "cloudkit", "familycircled"};
@@ -75,8 +50,8 @@ bool is_personal_file_root(std::string_view name);
 // package's, or nothing.
 std::optional<std::string_view> package_on_the_way(std::span<const std::string> names);
 
-// True when `names` (components below the home folder) equals one row of
-// kApprovedCacheFolders exactly.
+// True when `names` (components below the home folder) equals the path of a
+// kApprovedCache row of kHomeLayout exactly.
 bool is_approved_cache_folder(std::span<const std::string> names);
 
 }  // namespace vardlune_lite

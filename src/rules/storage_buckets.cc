@@ -3,19 +3,54 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
 
-#include "rules/bucket_tables.h"
 #include "base/path_text.h"
-#include "rules/rule_tables.h"
+#include "rules/home_layout.h"
+#include "rules/name_rules.h"
 
 namespace vardlune_lite {
 namespace {
+
+// Project folders that gather everything below them, by rank: the order of
+// this list decides, not the position in the path.
+constexpr std::string_view kProjectFolderNames[] = {
+    ".git", ".venv", "venv", "target", ".next", ".turbo", ".parcel-cache",
+    ".pytest_cache", ".ruff_cache", ".mypy_cache", "build", "dist",
+};
+
+constexpr std::string_view kNodeModules = "node_modules";
+constexpr std::string_view kLibrary = "Library";
 
 std::string up_to_first(std::string_view home, std::span<const std::string> parts, std::string_view name) {
   const auto it = std::ranges::find(parts, name);
   return home_join_parts(home, parts, static_cast<std::size_t>(it - parts.begin()) + 1);
 }
+
+// How many leading components of `parts` name its bucket by `row`, or 0.  A
+// kAnyName row makes each entry of its parent a bucket, and its parent one
+// of its own.
+std::size_t bucket_length(const HomeFolder& row, std::span<const std::string> parts) {
+  const std::size_t named = row.ends_in_any_name() ? row.size() - 1 : row.size();
+  if (parts.size() < named) return 0;
+  for (std::size_t i = 0; i < named; ++i) {
+    if (parts[i] != row.path[i]) return 0;
+  }
+  return std::min(parts.size(), row.size());
+}
+
+// The rows of kHomeLayout that pass `keep`, as an array of their own: the
+// bucket rule is asked about every counted file.
+template <auto keep>
+constexpr auto rows_where() {
+  std::array<HomeFolder, static_cast<std::size_t>(std::ranges::count_if(kHomeLayout, keep))> rows{};
+  std::ranges::copy_if(kHomeLayout, rows.begin(), keep);
+  return rows;
+}
+
+constexpr auto kBucketRows = rows_where<[](const HomeFolder& row) { return row.has(kBucket); }>();
+// The bucket rows that make every entry of their parent a bucket.
+constexpr auto kEntryBucketRows =
+    rows_where<[](const HomeFolder& row) { return row.has(kBucket) && row.ends_in_any_name(); }>();
 
 }  // namespace
 
@@ -28,35 +63,41 @@ std::string storage_bucket_path(std::string_view home, std::string_view path, st
   if (std::ranges::find(parts, kNodeModules) != parts.end()) {
     return lossy_text(up_to_first(home, parts, kNodeModules));
   }
-  if (parts[0] == kLibrary) {
-    if (parts.size() >= 2 && parts[1] == kCaches) {
-      return lossy_text(home_join_parts(home, parts, std::min<std::size_t>(parts.size(), 3)));
-    }
-    for (const auto& row : kLibraryBuckets) {
-      if (starts_with_parts(parts, row.span())) return lossy_text(home_join_str_parts(home, row.span(), row.size()));
-    }
-    return lossy_text(join_path(home, kLibrary));
+  // Bucket rows never lie inside one another, so at most one matches.
+  for (const HomeFolder& row : kBucketRows) {
+    if (row.path[0] != parts[0]) continue;
+    const std::size_t length = bucket_length(row, parts);
+    if (length == 0) continue;
+    // A row that names every component is its own bucket path; kAnyName
+    // takes the path's own name.
+    return lossy_text(row.ends_in_any_name() ? home_join_parts(home, parts, length)
+                                             : home_join_str_parts(home, row.parts(), length));
   }
-  if (parts.size() >= 2) {
-    for (const auto& row : kHomeBuckets) {
-      if (starts_with_parts(parts, row.span())) return lossy_text(home_join_str_parts(home, row.span(), row.size()));
-    }
-  }
+  if (parts[0] == kLibrary) return lossy_text(join_path(home, kLibrary));
   for (const std::string_view name : kProjectFolderNames) {
     if (std::ranges::find(parts, name) != parts.end()) return lossy_text(up_to_first(home, parts, name));
   }
   return lossy_text(home_join_parts(home, parts, 1));
 }
 
+bool files_are_own_buckets(std::span<const std::string> folder) {
+  if (folder.empty()) return true;
+  if (folder.size() >= kLongestBucketRow) return false;
+  return std::ranges::any_of(kEntryBucketRows, [&](const HomeFolder& row) {
+    return row.size() == folder.size() + 1 && bucket_length(row, folder) == folder.size();
+  });
+}
 
 namespace {
 
 // Every name that the bucket rule compares a component with, and the names
 // the walk measures whole: a file of any other name buckets like its siblings.
 constexpr std::size_t kSensitiveCount = [] {
-  std::size_t n = std::size(kProjectFolderNames) + 3;
-  for (const BucketRow& row : kLibraryBuckets) n += row.size();
-  for (const BucketRow& row : kHomeBuckets) n += row.size();
+  std::size_t n = std::size(kProjectFolderNames) + 2;
+  for (const HomeFolder& row : kHomeLayout) {
+    if (!row.has(kBucket)) continue;
+    for (const std::string_view name : row.parts()) n += name != kAnyName ? 1 : 0;
+  }
   for (const NameRule& rule : kNameRules) n += rule.action == DirectoryAction::Measure ? 1 : 0;
   return n;
 }();
@@ -67,12 +108,11 @@ constexpr auto kSensitiveNames = [] {
   for (const std::string_view name : kProjectFolderNames) names[n++] = name;
   names[n++] = kNodeModules;
   names[n++] = kLibrary;
-  names[n++] = kCaches;
-  for (const BucketRow& row : kLibraryBuckets) {
-    for (const std::string_view name : row.span()) names[n++] = name;
-  }
-  for (const BucketRow& row : kHomeBuckets) {
-    for (const std::string_view name : row.span()) names[n++] = name;
+  for (const HomeFolder& row : kHomeLayout) {
+    if (!row.has(kBucket)) continue;
+    for (const std::string_view name : row.parts()) {
+      if (name != kAnyName) names[n++] = name;
+    }
   }
   for (const NameRule& rule : kNameRules) {
     if (rule.action == DirectoryAction::Measure) names[n++] = rule.name;

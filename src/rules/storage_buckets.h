@@ -17,6 +17,12 @@ std::string storage_bucket_path(std::string_view home, std::string_view path);
 // The same, for a caller that already holds the path's component list.
 std::string storage_bucket_path(std::string_view home, std::string_view path, std::span<const std::string> parts);
 
+// True when every file directly in `folder` (its components below the home
+// folder) is a bucket of its own, whatever its name: a file directly in the
+// home folder, or an entry of a folder each of whose entries is a bucket
+// (Library/Caches).  Nothing else can add to such a bucket.
+bool files_are_own_buckets(std::span<const std::string> folder);
+
 // True for a file name that can put a file in another bucket than its
 // siblings (a name the bucket rule looks for); every other file buckets like
 // any sibling, so one lookup per directory serves them all.

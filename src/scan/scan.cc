@@ -11,8 +11,8 @@
 #include <thread>
 #include <unordered_map>
 
-#include "rules/bucket_tables.h"
 #include "rules/directory_rules.h"
+#include "rules/home_layout.h"
 #include "base/locations.h"
 #include "base/saturating_add.h"
 #include "scan/cold_prefetch.h"
@@ -496,12 +496,13 @@ void Scan::add_to_bucket(BucketTotals& bucket, std::uint64_t bytes, std::uint64_
   bucket.first = std::min(bucket.first, entry);
 }
 
-// A file directly in the home folder, or directly in Library/Caches, is a
-// bucket of its own that nothing else can reach.  A name that is not valid
-// UTF-8 is left to the table: its lossy text may equal another's.
+// A file that the bucket rule makes a bucket of its own (directly in the home
+// folder, or directly in Library/Caches) is one that nothing else can reach.
+// A name that is not valid UTF-8 is left to the table: its lossy text may
+// equal another's.
 bool Scan::is_closed_bucket(const WalkEntry& entry) const {
-  if (entry.depth == 1) return is_valid_utf8(entry.name);
-  return entry.depth == 3 && parts_.size() >= 2 && parts_[0] == kLibrary && parts_[1] == kCaches &&
+  const auto depth = static_cast<std::size_t>(entry.depth) - 1;
+  return depth <= parts_.size() && files_are_own_buckets(std::span(parts_).first(depth)) &&
          is_valid_utf8(entry.name);
 }
 
@@ -526,8 +527,7 @@ Scan::BucketTotals* Scan::shared_file_bucket(const WalkEntry& entry) {
   if (!dir.bucket_known) {
     dir.bucket_known = true;
     dir.bucket = nullptr;
-    const bool own_buckets =
-        depth == 0 || (depth == 2 && parts_.size() >= 2 && parts_[0] == kLibrary && parts_[1] == kCaches);
+    const bool own_buckets = depth <= parts_.size() && files_are_own_buckets(std::span(parts_).first(depth));
     // Deeper than any table row reaches, a folder whose own name the rule
     // does not look for shares its parent's bucket: deep trees then cost one
     // lookup per folder, not one scan of all its components.

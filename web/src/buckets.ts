@@ -53,9 +53,10 @@ const prefix = (...names: string[]) => (parts: string[]) =>
   parts.length >= names.length && names.every((n, i) => parts[i] === n);
 const exactly = (...names: string[]) => (parts: string[]) => parts.length === names.length && prefix(...names)(parts);
 const lastIs = (...names: string[]) => (parts: string[]) => parts.length > 0 && names.includes(parts[parts.length - 1]);
+const said = (kind: BucketKind, what: string, ifGone: string, rebuilt?: boolean) => (): Found => ({ kind, what, ifGone, rebuilt });
 const rule = (match: Rule['match'], kind: BucketKind, what: string, ifGone: string, rebuilt?: boolean): Rule => ({
   match,
-  explain: () => ({ kind, what, ifGone, rebuilt }),
+  explain: said(kind, what, ifGone, rebuilt),
 });
 
 // Parts of a bundle identifier that name no app ("com.spotify.client" is Spotify's).
@@ -87,57 +88,89 @@ const TOOL_CACHES: Record<string, string> = {
   '.turbo': 'Turborepo', '.parcel-cache': 'Parcel', '.pytest_cache': 'pytest', '.ruff_cache': 'Ruff', '.mypy_cache': 'mypy',
 };
 
+/** Stands in a bucket row for any one name: every entry of the row's parent is a bucket of its own. */
+export const ANY_NAME = '<any name>';
+
+/** One folder the application's home-layout table makes a bucket, with what the page says about it. */
+export interface TableBucket {
+  parts: readonly string[];
+  explain: (parts: string[]) => Found;
+}
+
+const appCache = (p: string[]): Found => ({ kind: 'appCache',
+  what: `Cached data of ${appName(p[2])}, kept so the app works faster.`,
+  ifGone: 'The app rebuilds it while it runs; the first start afterwards may be slower.' });
+const appSupport = (p: string[]): Found => ({ kind: 'appData',
+  what: `Settings, extensions and history of ${appName(p[2])}.`,
+  ifGone: 'The app starts over without its settings, extensions and history.' });
+const deviceSymbols = said('devCache', 'Debug symbols Xcode copied from connected devices.',
+  'Xcode copies them again the next time a device is connected for debugging.');
+const dockerDisk = said('appData', "Docker Desktop's virtual disk: images, containers and volumes.",
+  'Images can be pulled again, but data kept in containers and volumes is lost.');
+const cargoCache = said('devCache', "Cargo's downloaded crates and their sources.", "Cargo's next build downloads them again.");
+const browserCache = said('appCache', "A built-in browser's page and graphics cache.", 'The browser fills it again as pages load.');
+
+/**
+ * The bucket folders of the application's home-layout table, in its order (the page's parity test holds
+ * the two together), so every bucket it can report finds words of its own.
+ */
+export const TABLE_BUCKETS: readonly TableBucket[] = [
+  { parts: ['Library', 'Caches', ANY_NAME], explain: appCache },
+  { parts: ['Library', 'Developer', 'CoreSimulator'], explain: said('appData',
+    'Simulator devices with the apps and data installed in them.',
+    'The simulators and their data are lost; Xcode can create fresh ones.') },
+  { parts: ['Library', 'Developer', 'Xcode', 'DerivedData'], explain: said('devCache',
+    "Xcode's intermediate build products and indexes.", "Xcode rebuilds it on the next build, which takes longer once.") },
+  { parts: ['Library', 'Developer', 'Xcode', 'Archives'], explain: said('build',
+    'Archived app builds made for distribution, with their debug symbols.',
+    `${GONE_FOR_GOOD} Crash reports of those builds can no longer be symbolicated.`, false) },
+  { parts: ['Library', 'Developer', 'Xcode', 'iOS DeviceSupport'], explain: deviceSymbols },
+  { parts: ['Library', 'Developer', 'Xcode', 'DeviceSupport'], explain: deviceSymbols },
+  { parts: ['Library', 'Developer', 'Xcode', 'CompilationCache.noindex'], explain: said('devCache',
+    "Xcode's compilation cache.", "Xcode's next builds fill it again.") },
+  { parts: ['Library', 'Developer', 'Xcode', 'UserData', 'Previews'], explain: said('devCache',
+    'Data of Xcode previews.', 'Rebuilt when previews run again.') },
+  { parts: ['Library', 'Containers', 'com.docker.docker'], explain: dockerDisk },
+  { parts: ['Library', 'Group Containers', 'group.com.docker'], explain: dockerDisk },
+  { parts: ['Library', 'Application Support', 'Code'], explain: appSupport },
+  { parts: ['Library', 'Application Support', 'Codex'], explain: appSupport },
+  { parts: ['Library', 'Application Support', 'Claude'], explain: appSupport },
+  { parts: ['Library', 'Application Support', 'Cursor'], explain: appSupport },
+  { parts: ['Library', 'Application Support', 'com.openai.codex'], explain: appSupport },
+  { parts: ['Library', 'Application Support', 'MobileSync', 'Backup'], explain: said('personal',
+    'Backups of iPhone and iPad.', `${GONE_FOR_GOOD} A device can no longer be restored from them.`) },
+  { parts: ['Library', 'Application Support', 'Steam', 'steamapps'], explain: said('appData',
+    'Games installed through Steam.', 'Steam downloads a game again when you reinstall it.') },
+  { parts: ['.m2', 'repository'], explain: said('devCache',
+    "Maven's local repository of downloaded libraries.", "Maven's next build downloads them again.") },
+  { parts: ['.cargo', 'registry'], explain: cargoCache },
+  { parts: ['.cargo', 'git'], explain: cargoCache },
+  { parts: ['.gradle', 'caches'], explain: said('devCache',
+    "Gradle's cache of dependencies and build outputs.", "Gradle's next build downloads and rebuilds what it needs.") },
+  { parts: ['.rustup', 'toolchains'], explain: said('devCache',
+    'Installed Rust toolchains.', 'rustup installs a toolchain again when a project asks for it.') },
+  { parts: ['.android', 'avd'], explain: said('appData',
+    'Android emulator devices and their data.', 'The emulators and everything installed in them are lost.') },
+  { parts: ['.bun', 'install', 'cache'], explain: said('devCache',
+    "Bun's cache of downloaded packages.", 'Bun downloads packages again when a project needs them.') },
+  { parts: ['.cache', 'go-build'], explain: said('devCache',
+    "Go's build cache.", 'The next go build fills it again; the first builds are slower.') },
+  { parts: ['.gemini', 'antigravity-browser-profile', 'Default', 'GPUCache'], explain: browserCache },
+  { parts: ['.gemini', 'antigravity-browser-profile', 'Default', 'Cache', 'Cache_Data'], explain: browserCache },
+];
+
+const isTableBucket = (row: TableBucket) => (parts: string[]) =>
+  parts.length === row.parts.length && row.parts.every((name, i) => name === ANY_NAME || parts[i] === name);
+
 const RULES: Rule[] = [
   rule((p) => p.includes('node_modules'), 'dependencies',
     'The JavaScript packages a project installed.',
     "The package manager's next install in that project (npm, pnpm or yarn install) puts them back."),
-  {
-    match: (p) => p.length === 3 && p[0] === 'Library' && p[1] === 'Caches',
-    explain: (p) => ({ kind: 'appCache',
-      what: `Cached data of ${appName(p[2])}, kept so the app works faster.`,
-      ifGone: 'The app rebuilds it while it runs; the first start afterwards may be slower.' }),
-  },
-  rule(exactly('Library', 'Developer', 'Xcode', 'DerivedData'), 'devCache',
-    "Xcode's intermediate build products and indexes.", "Xcode rebuilds it on the next build, which takes longer once."),
-  rule(exactly('Library', 'Developer', 'Xcode', 'Archives'), 'build',
-    'Archived app builds made for distribution, with their debug symbols.',
-    `${GONE_FOR_GOOD} Crash reports of those builds can no longer be symbolicated.`, false),
-  rule((p) => exactly('Library', 'Developer', 'Xcode', 'iOS DeviceSupport')(p) || exactly('Library', 'Developer', 'Xcode', 'DeviceSupport')(p),
-    'devCache', 'Debug symbols Xcode copied from connected devices.',
-    'Xcode copies them again the next time a device is connected for debugging.'),
-  rule(exactly('Library', 'Developer', 'Xcode', 'CompilationCache.noindex'), 'devCache',
-    "Xcode's compilation cache.", "Xcode's next builds fill it again."),
-  rule(exactly('Library', 'Developer', 'Xcode', 'UserData', 'Previews'), 'devCache',
-    'Data of Xcode previews.', 'Rebuilt when previews run again.'),
-  rule(exactly('Library', 'Developer', 'CoreSimulator'), 'appData',
-    'Simulator devices with the apps and data installed in them.',
-    'The simulators and their data are lost; Xcode can create fresh ones.'),
-  rule((p) => exactly('Library', 'Containers', 'com.docker.docker')(p) || exactly('Library', 'Group Containers', 'group.com.docker')(p),
-    'appData', "Docker Desktop's virtual disk: images, containers and volumes.",
-    'Images can be pulled again, but data kept in containers and volumes is lost.'),
-  rule(exactly('Library', 'Application Support', 'MobileSync', 'Backup'), 'personal',
-    'Backups of iPhone and iPad.', `${GONE_FOR_GOOD} A device can no longer be restored from them.`),
-  rule(exactly('Library', 'Application Support', 'Steam', 'steamapps'), 'appData',
-    'Games installed through Steam.', 'Steam downloads a game again when you reinstall it.'),
-  {
-    match: (p) => p.length === 3 && p[0] === 'Library' && p[1] === 'Application Support',
-    explain: (p) => ({ kind: 'appData',
-      what: `Settings, extensions and history of ${appName(p[2])}.`,
-      ifGone: 'The app starts over without its settings, extensions and history.' }),
-  },
+  ...TABLE_BUCKETS.map((row) => ({ match: isTableBucket(row), explain: row.explain })),
+  { match: (p) => p.length === 3 && p[0] === 'Library' && p[1] === 'Application Support', explain: appSupport },
   rule(prefix('Library'), 'appData',
     'Other parts of your Library the scan reads: logs, Messages attachments and similar.',
     'Depends on the item: logs are rewritten, but Messages attachments are gone for good.'),
-  rule(exactly('.cache', 'go-build'), 'devCache', "Go's build cache.", 'The next go build fills it again; the first builds are slower.'),
-  rule(exactly('.bun', 'install', 'cache'), 'devCache', "Bun's cache of downloaded packages.", 'Bun downloads packages again when a project needs them.'),
-  rule(exactly('.gradle', 'caches'), 'devCache', "Gradle's cache of dependencies and build outputs.", "Gradle's next build downloads and rebuilds what it needs."),
-  rule(exactly('.m2', 'repository'), 'devCache', "Maven's local repository of downloaded libraries.", "Maven's next build downloads them again."),
-  rule((p) => exactly('.cargo', 'registry')(p) || exactly('.cargo', 'git')(p), 'devCache',
-    "Cargo's downloaded crates and their sources.", "Cargo's next build downloads them again."),
-  rule(exactly('.rustup', 'toolchains'), 'devCache', 'Installed Rust toolchains.', 'rustup installs a toolchain again when a project asks for it.'),
-  rule(exactly('.android', 'avd'), 'appData', 'Android emulator devices and their data.', 'The emulators and everything installed in them are lost.'),
-  rule((p) => prefix('.gemini', 'antigravity-browser-profile', 'Default')(p) && (lastIs('GPUCache')(p) || lastIs('Cache_Data')(p)),
-    'appCache', "A built-in browser's page and graphics cache.", 'The browser fills it again as pages load.'),
   rule(exactly('.npm'), 'devCache', `npm's cache of downloaded packages and its logs. ${ONLY_TOP_LEVEL}`,
     'npm downloads packages again on the next install.'),
   rule(exactly('.pnpm-store'), 'devCache', `pnpm's shared store of packages. ${ONLY_TOP_LEVEL}`,

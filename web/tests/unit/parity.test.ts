@@ -8,6 +8,7 @@ import {
 import {
   APPROVED_CACHE_FOLDERS, PACKAGE_EXTENSIONS, PERSONAL_FILE_ROOTS, REFUSED_CACHE_PREFIXES, REFUSED_CACHE_SUBSTRINGS, SAFE_CACHE_NAME,
 } from '../../src/approval';
+import { ANY_NAME, TABLE_BUCKETS } from '../../src/buckets';
 import { CANCELLED_REASON, ENTRY_LIMIT_PREFIX, ENTRY_LIMIT_SUFFIX } from '../../src/problems';
 
 // The page keeps copies of facts the application compiles in. Each copy is read
@@ -16,6 +17,7 @@ import { CANCELLED_REASON, ENTRY_LIMIT_PREFIX, ENTRY_LIMIT_SUFFIX } from '../../
 const SOURCES = {
   token: 'src/config/confirmation_token.h',
   cacheRules: 'src/rules/cache_rules.h',
+  homeLayout: 'src/rules/home_layout.h',
   stopReasons: 'src/scan/stop_reasons.h',
   trashLimit: 'src/cleanup/move_to_trash.h',
   trashValidation: 'src/cleanup/trash_validation.cc',
@@ -53,6 +55,20 @@ function arrayBody(text: string, name: string): string {
 
 const integer = (text: string) => Number(text.replace(/[uUlL']/g, ''));
 
+/** The rows of the home-layout table: `{{"a", kAnyName}, DirectoryAction::Measure, kBucket | kApprovedCache}`. */
+function homeLayoutRows(): { names: string[]; facts: string[] }[] {
+  const body = arrayBody(source('homeLayout'), 'kHomeLayout');
+  const rows = [...body.matchAll(/\{\{([^}]*)\},\s*DirectoryAction::\w+(?:,\s*([^}]*))?\}/g)].map((m) => ({
+    names: m[1].split(',').map((name) => name.trim()).map((name) => (name === 'kAnyName' ? name : strings(name)[0])),
+    facts: (m[2] ?? '').split('|').map((fact) => fact.trim()).filter(Boolean),
+  }));
+  expect(rows.length).toBeGreaterThan(0);
+  return rows;
+}
+
+/** Rows in an order of their own, for tables whose order decides nothing. */
+const sorted = (rows: string[][]) => [...rows].sort((a, b) => (a.join('/') < b.join('/') ? -1 : 1));
+
 describe('the page agrees with the application on', () => {
   test('the confirmation token', () => {
     expect(strings(constant(source('token'), 'kConfirmationToken'))).toEqual([CONFIRMATION_TOKEN]);
@@ -63,11 +79,19 @@ describe('the page agrees with the application on', () => {
     expect(strings(arrayBody(text, 'kPersonalFileRoots'))).toEqual([...PERSONAL_FILE_ROOTS]);
     expect(strings(arrayBody(text, 'kRefusedCacheNamePrefixes'))).toEqual([...REFUSED_CACHE_PREFIXES]);
     expect(strings(arrayBody(text, 'kRefusedCacheNameSubstrings'))).toEqual([...REFUSED_CACHE_SUBSTRINGS]);
-    // Rows are `{{"a", "b"}, 2}`; the stand-in for "any safe app cache name" is a named constant there.
-    const rows = [...arrayBody(text, 'kApprovedCacheFolders').matchAll(/\{\{([^}]*)\},\s*(\d+)\}/g)].map((m) =>
-      m[1].split(',').map((name) => name.trim()).map((name) => (name === 'kSafeCacheName' ? SAFE_CACHE_NAME : strings(name)[0])));
+    // The approved folders are the kApprovedCache rows of the home layout; there "any safe app cache name" is
+    // kAnyName on a row that also says kSafeCacheNames.
+    const rows = homeLayoutRows().filter((row) => row.facts.includes('kApprovedCache')).map((row) =>
+      row.names.map((name) => (name === 'kAnyName' && row.facts.includes('kSafeCacheNames') ? SAFE_CACHE_NAME : name)));
     expect(rows.length).toBeGreaterThan(0);
-    expect(rows).toEqual(APPROVED_CACHE_FOLDERS.map((row) => [...row]));
+    expect(sorted(rows)).toEqual(sorted(APPROVED_CACHE_FOLDERS.map((row) => [...row])));
+  });
+
+  test('which folders are storage buckets of their own, so each has words of its own', () => {
+    const rows = homeLayoutRows().filter((row) => row.facts.includes('kBucket')).map((row) =>
+      row.names.map((name) => (name === 'kAnyName' ? ANY_NAME : name)));
+    expect(rows.length).toBeGreaterThan(0);
+    expect(rows).toEqual(TABLE_BUCKETS.map((row) => [...row.parts]));
   });
 
   test('the names of folders macOS keeps as one item, whose contents are never moved', () => {
