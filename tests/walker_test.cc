@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -80,13 +81,17 @@ Item to_item(const WalkItem& walk_item, const std::string& base) {
 using Between = std::function<void(Walker&, const Item&)>;
 
 // Walks to the end; `between` runs after each item, before the next is asked
-// for, and may skip, stat or change the tree.
+// for, and may skip, stat or change the tree.  Reading ahead, the walk
+// pauses at its first entry below the start, so that the worker reads all
+// it may before the walk gets there (else a small tree is walked before the
+// worker is even awake): the contract must hold for what it read.
 std::vector<Item> walk(const std::string& start, const WalkerOptions& options, const std::string& base,
                        const Between& between = {}) {
   std::vector<Item> items;
   Walker walker(start, options);
   while (auto walk_item = walker.next()) {
     items.push_back(to_item(*walk_item, base));
+    if (options.read_ahead && items.size() == 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (between) between(walker, items.back());
     if (items.size() > 100000) break;  // a walk that never ends
   }
@@ -149,12 +154,31 @@ void rename_or_fail(const std::string& from, const std::string& to) {
   ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0) << from << " -> " << to;
 }
 
-class WalkerTest : public ::testing::TestWithParam<DirReaderKind> {
+// Every case runs with each directory reader, walking alone and reading
+// ahead as the scan does (every subfolder the walk may enter read ahead), so
+// the contract holds in the mode that ships.
+enum class Mode { Plain, ReadAhead };
+
+class WalkerTest : public ::testing::TestWithParam<std::tuple<DirReaderKind, Mode>> {
  protected:
   WalkerOptions options(std::uint64_t max_depth = UINT64_MAX, std::size_t max_open = 10) const {
-    return WalkerOptions{max_depth, max_open, GetParam()};
+    WalkerOptions result{max_depth, max_open, std::get<DirReaderKind>(GetParam())};
+    if (reading_ahead()) {
+      result.read_ahead = true;
+      result.will_enter = [](std::string_view, std::uint64_t) { return true; };
+    }
+    return result;
   }
+  bool reading_ahead() const { return std::get<Mode>(GetParam()) == Mode::ReadAhead; }
+  // What the walk may hold open beyond max_open.
+  std::size_t ahead_descriptors() const { return reading_ahead() ? kAheadDescriptors : 0; }
 };
+
+std::string walker_case_name(const ::testing::TestParamInfo<std::tuple<DirReaderKind, Mode>>& param) {
+  const auto [reader, mode] = param.param;
+  return testing::reader_kind_name(::testing::TestParamInfo<DirReaderKind>(reader, param.index)) +
+         (mode == Mode::Plain ? "Plain" : "ReadAhead");
+}
 
 TEST_P(WalkerTest, WalksDepthFirstReportingEachDirectoryBeforeItsContents) {
   TempTree tree({{"a/f", 1}, {"a/b/g", 2}, {"a/c/", 0}, {"h", 3}, {"e/", 0}});
@@ -338,12 +362,16 @@ TEST_P(WalkerTest, DirectoryVanishingBeforeItIsOpenedIsAnErrorAndTheWalkGoesOn) 
 
 // With two directories open at most, "a" is closed while its first child's
 // chain is walked; it then vanishes, so reaching its second child means
-// reopening a directory that is gone.
+// reopening a directory that is gone.  Reading ahead, the two children are
+// read ahead but not their chains: a chain read ahead needs no descriptor,
+// so "a" would stay open.
 TEST_P(WalkerTest, DirectoryVanishingAfterItWasClosedToMakeRoom) {
   TempTree tree({{"walk/a/x1/y/z/w", 1}, {"walk/a/x2/y/z/w", 1}});
   const std::string start = tree.path("walk");
   std::string first;
-  const auto items = walk(start, options(UINT64_MAX, 2), start, [&](Walker&, const Item& item) {
+  WalkerOptions two_open = options(UINT64_MAX, 2);
+  if (reading_ahead()) two_open.will_enter = [](std::string_view, std::uint64_t depth) { return depth <= 2; };
+  const auto items = walk(start, two_open, start, [&](Walker&, const Item& item) {
     if (first.empty() && item.depth == 2) first = item.path.substr(item.path.size() - 2);
     if (item.depth == 5) rename_or_fail(tree.path("walk/a"), tree.path("parked"));
   });
@@ -376,6 +404,31 @@ TEST_P(WalkerTest, StatLastReadsTheEntryReportedLastAndNamesItOnFailure) {
   }
   EXPECT_EQ(sorted(results), sorted({"five 5", "IO error for operation on " + tree.path("gone") + ": " +
                                                    os_error_text(ENOENT)}));
+}
+
+// Asked again about the same file, stat_last gives the same answer, whoever
+// read the metadata (reading ahead, the walk reads the files the worker has
+// not got to yet itself).
+TEST_P(WalkerTest, StatLastGivesTheSameAnswerWhenAskedAgain) {
+  constexpr int kFiles = 1500;
+  TempTree tree;
+  for (int i = 0; i < kFiles; ++i) tree.file("f" + std::to_string(i), static_cast<std::uint64_t>(i % 97));
+  Walker walker(tree.root(), options());
+  std::size_t files = 0;
+  std::vector<std::string> faults;
+  while (auto item = walker.next()) {
+    const auto* entry = std::get_if<WalkEntry>(&*item);
+    if (entry == nullptr || entry->type != EntryType::Regular) continue;
+    ++files;
+    const off_t size = std::stoi(std::string(entry->name.substr(1))) % 97;
+    const auto first = walker.stat_last();
+    const auto again = walker.stat_last();
+    if (!first || !again || first->st_size != size || again->st_size != size || !S_ISREG(again->st_mode)) {
+      faults.push_back(std::string(entry->name));
+    }
+  }
+  EXPECT_EQ(files, static_cast<std::size_t>(kFiles));
+  EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 // Each level holds the next level "d", files whose size is their depth and a
@@ -417,7 +470,7 @@ TEST_P(WalkerTest, DeepTreeKeepsWithinTheOpenLimitAndReportsEachEntryOnce) {
     EXPECT_EQ(sorted_lines(items), sorted(expected)) << "max_open " << max_open;
     EXPECT_EQ(depth_first_fault(items), "") << "max_open " << max_open;
     EXPECT_EQ(stat_faults, std::vector<std::string>{}) << "max_open " << max_open;
-    EXPECT_LE(most_open, static_cast<int>(max_open)) << "max_open " << max_open;
+    EXPECT_LE(most_open, static_cast<int>(max_open + ahead_descriptors())) << "max_open " << max_open;
     EXPECT_EQ(open_descriptor_count(), baseline) << "max_open " << max_open;
   }
 }
@@ -463,7 +516,7 @@ TEST_P(WalkerTest, ChainWithBranchesDeeperThanTheLimitReopensEveryLevel) {
     EXPECT_EQ(sorted_lines(items), sorted(expected)) << "max_open " << max_open;
     EXPECT_EQ(depth_first_fault(items), "") << "max_open " << max_open;
     EXPECT_EQ(faults, std::vector<std::string>{}) << "max_open " << max_open;
-    EXPECT_LE(most_open, static_cast<int>(max_open)) << "max_open " << max_open;
+    EXPECT_LE(most_open, static_cast<int>(max_open + ahead_descriptors())) << "max_open " << max_open;
     EXPECT_EQ(open_descriptor_count(), baseline) << "max_open " << max_open;
   }
 }
@@ -488,7 +541,7 @@ TEST(WalkerConcurrency, StatAheadGivesTheSameItemsAndMetadata) {
       const int baseline = open_descriptor_count();
       int most_open = 0;
       WalkerOptions options{UINT64_MAX, max_open};
-      options.stat_ahead = ahead;
+      options.read_ahead = ahead;
       walk(tree.root(), options, tree.root(), record_with_sizes(runs[ahead], baseline, most_open));
       EXPECT_LE(most_open, static_cast<int>(max_open + (ahead ? kAheadDescriptors : 0))) << "max_open " << max_open;
       EXPECT_EQ(open_descriptor_count(), baseline) << "max_open " << max_open;
@@ -527,9 +580,9 @@ TEST(WalkerConcurrency, ReadAheadGivesTheSameItemsAndMetadata) {
         const int baseline = open_descriptor_count();
         int most_open = 0;
         WalkerOptions options{max_depth, max_open};
-        options.stat_ahead = ahead;
+        options.read_ahead = ahead;
         if (ahead) {
-          options.read_ahead = [&](std::string_view, std::uint64_t depth) {
+          options.will_enter = [&](std::string_view, std::uint64_t depth) {
             std::uint64_t seen = deepest_asked.load();
             while (seen < depth && !deepest_asked.compare_exchange_weak(seen, depth)) {
             }
@@ -553,8 +606,8 @@ TEST(WalkerConcurrency, ReadAheadNeverListsAFolderTheFilterRefuses) {
   TempTree tree;
   for (int d = 0; d < 60; ++d) tree.file("top/" + std::string(d % 2 == 0 ? "open" : "shut") + std::to_string(d) + "/f", 1);
   WalkerOptions options{};
-  options.stat_ahead = true;
-  options.read_ahead = [](std::string_view path, std::uint64_t) {
+  options.read_ahead = true;
+  options.will_enter = [](std::string_view path, std::uint64_t) {
     return path.substr(path.rfind('/') + 1).substr(0, 4) != "shut";
   };
   std::vector<std::string> added_seen;
@@ -592,8 +645,8 @@ TEST(WalkerConcurrency, ReadAheadNeverClimbsOutOfAMovedFolder) {
     }
   });
   WalkerOptions options{};
-  options.stat_ahead = true;
-  options.read_ahead = [](std::string_view, std::uint64_t) { return true; };
+  options.read_ahead = true;
+  options.will_enter = [](std::string_view, std::uint64_t) { return true; };
   std::vector<std::string> escaped;
   // The walk waits at its first entry, so the worker is the one to read the
   // tree, and to climb back up.
@@ -693,7 +746,9 @@ TEST_P(WalkerTest, PermissionFailuresNameTheDirectoryOrFile) {
               "2 F open/file", "0 D .", "E IO error for operation on " + tree.path("locked") + denied}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, WalkerTest, testing::kAllReaderKinds, testing::reader_kind_name);
+INSTANTIATE_TEST_SUITE_P(Readers, WalkerTest,
+                         ::testing::Combine(testing::kAllReaderKinds, ::testing::Values(Mode::Plain, Mode::ReadAhead)),
+                         walker_case_name);
 
 TEST(BufferedListing, GivesBackEveryEntryInOrderAcrossChunks) {
   BufferedListing listing;

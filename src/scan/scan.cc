@@ -238,11 +238,11 @@ void Scan::scan_location(std::string_view label, const std::string& location) {
   ScanRoot root{std::string(label), lossy_text(location), 0, 0, 0, false};
   parts_.clear();
   frames_.assign(1, DirFrame{});
-  WalkerOptions options{.max_depth = limits_.max_depth, .max_open = kWalkDescriptors, .stat_ahead = pool_.has_value()};
+  WalkerOptions options{.max_depth = limits_.max_depth, .max_open = kWalkDescriptors, .read_ahead = pool_.has_value()};
   if (pool_) {
     // Only folders the walk will enter are read ahead: never one the rules
     // leave out or measure whole.
-    options.read_ahead = ReadAheadFilter(location);
+    options.will_enter = ReadAheadFilter(location);
   }
   Walker walker(location, std::move(options));
   if (prefetch_descriptors_ > 0) {

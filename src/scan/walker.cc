@@ -1,22 +1,21 @@
 #include "scan/walker.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "base/unique_fd.h"
-#include "base/os_error.h"
-#include "scan/buffered_listing.h"
 #include "base/locations.h"
+#include "base/os_error.h"
 #include "base/path_text.h"
-#include "scan/stat_ahead.h"
+#include "base/unique_fd.h"
+#include "scan/buffered_listing.h"
+#include "scan/read_ahead.h"
 
 namespace vardlune_lite {
 
@@ -30,7 +29,8 @@ std::string WalkError::text() const {
 // its listing comes from the system it holds a reader; once closed to make
 // room, or when its listing was read ahead, the rest of its listing lives in
 // `buffered` and the directory is (re)opened (as a bare descriptor in `fd`)
-// only when a child must be opened or stat'ed through it.
+// only when a child must be opened or stat'ed through it.  With read_ahead,
+// `ahead` holds the walk's side of reading ahead in it.
 struct Walker::Impl {
   struct Level {
     std::shared_ptr<DirReader> reader;  // shared with the batches that read through it
@@ -47,81 +47,40 @@ struct Walker::Impl {
     // a listing read ahead.
     std::vector<PreStat> prestats;
     std::size_t next_prestat = 0;
-    // And, when the worker planned its subfolders too, which of them it
-    // reads ahead (slots in `ahead_children`, per subfolder in listing order).
-    bool children_planned = false;
-    std::vector<std::int32_t> child_slots;
-    std::size_t next_child_slot = 0;
-    std::shared_ptr<DirBatch> ahead_children;
-
-    // With stats read ahead: the listing is taken in chunks, whose regular
-    // files go to the worker as one batch.
-    struct ChunkItem {
-      std::size_t offset;
-      std::size_t length;
-      EntryType type;
-      std::ptrdiff_t slot;  // index in `batch`, or -1
-      std::optional<PreStat> prestat;
-      std::ptrdiff_t dir_slot = -1;  // index in `dirs`, or -1
-    };
-    std::shared_ptr<const std::string> arena;
-    std::vector<ChunkItem> items;
-    std::size_t next_item = 0;
-    std::shared_ptr<StatBatch> batch;
-    std::shared_ptr<DirBatch> dirs;  // the chunk's subdirectories being read ahead
-    bool exhausted = false;
+    LevelAhead ahead;
 
     bool is_open() const { return reader != nullptr || (fd && fd->get() >= 0); }
     int dir_fd() const { return reader ? reader->fd() : fd->get(); }
-    void let_go_of_batches() {
-      if (batch) batch->abandon();
-      batch.reset();
-      if (dirs) dirs->abandon_and_wait();
-      dirs.reset();
-    }
-    void let_go_of_everything() {
-      let_go_of_batches();
-      if (ahead_children) ahead_children->abandon();
-      ahead_children.reset();
-    }
   };
 
   Impl(std::string start_path, WalkerOptions walker_options)
-      : start(std::move(start_path)), options(walker_options) {
+      : start(std::move(start_path)), options(std::move(walker_options)) {
     // A reopen holds a parent and a child at once, so two is the floor.
     options.max_open = std::max<std::size_t>(options.max_open, 2);
     levels.reserve(32);
-    if (options.stat_ahead) {
-      try {
-        plan = std::make_shared<AheadPlan>();
-        plan->wanted = options.read_ahead;  // a copy of its own, for the worker's thread
-        plan->max_depth = options.max_depth;
-        plan->reader = options.reader;
-        ahead = std::make_unique<StatAhead>(plan);
-      } catch (const std::exception&) {
-        plan.reset();  // no thread (or memory) for it: the walk reads everything itself
-      }
-    }
+    if (options.read_ahead) ahead = ReadAhead::start(options.will_enter, options.max_depth, options.reader);
   }
   ~Impl() {
     ahead.reset();
-    for (Level& level : levels) level.let_go_of_everything();
+    for (Level& level : levels) level.ahead.let_go_of_everything();
   }
 
   std::optional<WalkItem> next();
   WalkItem report_start();
   std::optional<WalkError> descend();
+  bool still_there(ReadAheadListing& listing);
   std::expected<DirEntry, int> take_entry(Level& level);
   std::expected<DirEntry, int> take_listed(Level& level);
   std::expected<DirEntry, int> take_chunked(Level& level);
   void refill(Level& level);
-  void read_ahead_subdirectories(Level& level);
+  void hand_over_folders(Level& level);
   int ensure_open(std::size_t index);
   std::size_t level_to_close() const;
   void evict_one();
   void pop();
 
   WalkError error_here(int error_number) const { return WalkError{path, error_number}; }
+  std::string_view path_of(const Level& level) const { return std::string_view(path).substr(0, level.path_end); }
 
   const std::string start;
   WalkerOptions options;
@@ -137,19 +96,8 @@ struct Walker::Impl {
   std::uint64_t last_depth = 0;
   struct stat start_stat {};
   std::string scratch;
-  StatBatch* last_batch = nullptr;  // where the metadata of the entry reported last is read ahead
-  std::ptrdiff_t last_slot = -1;
-  std::optional<PreStat> last_prestat;  // or its metadata, read when its directory was closed
-  std::ptrdiff_t listed_child_slot = -1;  // for a subfolder taken from a listing read ahead: its slot
-  DirBatch* last_dirs = nullptr;  // where the listing of the directory reported last is read ahead
-  std::ptrdiff_t last_dir_slot = -1;
-  std::string ahead_path;
-  std::string chunk_names;                // where a chunk's names are gathered
-  std::vector<std::size_t> chosen_dirs;   // a chunk's subfolders to read ahead
-  static constexpr std::size_t kSpareItems = 16;
-  std::vector<std::vector<Level::ChunkItem>> spare_items;
-  std::shared_ptr<AheadPlan> plan;
-  std::unique_ptr<StatAhead> ahead;  // last: its worker stops before the levels go
+  AheadNote last;  // what was read before the walk took the entry reported last
+  std::unique_ptr<ReadAhead> ahead;  // last: its worker stops before the levels go
 };
 
 std::optional<WalkItem> Walker::Impl::next() {
@@ -205,16 +153,13 @@ std::optional<WalkError> Walker::Impl::descend() {
   int parent_fd = AT_FDCWD;
   const char* name = path.c_str();
   const bool is_start = levels.empty();
-  if (!is_start && last_dirs != nullptr) {
-    if (auto listing = last_dirs->take(static_cast<std::size_t>(last_dir_slot))) {
-      if (listing->open_error != 0) return error_here(listing->open_error);
+  if (!is_start) {
+    if (auto listing = last.take_listing(); listing && still_there(*listing)) {
       Level level;
       level.buffered = std::move(listing->entries);
       level.prestats = std::move(listing->prestats);
       level.deferred_error = listing->list_error;
-      level.children_planned = listing->children_planned;
-      level.child_slots = std::move(listing->child_slots);
-      level.ahead_children = std::move(listing->children);
+      level.ahead.adopt_plan(*listing);
       level.path_end = path.size();
       level.name_begin = last_name_begin;
       level.depth = last_depth;
@@ -240,127 +185,80 @@ std::optional<WalkError> Walker::Impl::descend() {
   return std::nullopt;
 }
 
+// Whether the directory reported last is still the one whose listing was
+// read ahead (else the walk opens it itself, as it would without reading
+// ahead: a folder moved away since is an error, a new one is read anew).
+// Looked up from the nearest open level, so no level is reopened for it,
+// unless that path is too long.  A folder that could not be opened ahead is
+// opened again here, for the failure of the moment.
+bool Walker::Impl::still_there(ReadAheadListing& listing) {
+  const bool there = listing.open_error == 0 && [&] {
+    const std::size_t nearest = open_levels.empty() ? 0 : open_levels.back() + 1;
+    const std::size_t from = nearest < levels.size() ? levels[nearest].name_begin : last_name_begin;
+    int dir_fd = open_levels.empty() ? -1 : levels[nearest - 1].dir_fd();
+    const char* name = path.c_str() + from;
+    if (dir_fd < 0 || path.size() - from >= PATH_MAX) {
+      dir_fd = ensure_open(levels.size() - 1);
+      name = path.c_str() + last_name_begin;
+    }
+    struct stat st;
+    return dir_fd >= 0 && ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_dev == listing.dev && st.st_ino == listing.ino;
+  }();
+  if (!there) listing.let_go_of_children();
+  return there;
+}
+
 std::expected<DirEntry, int> Walker::Impl::take_entry(Level& level) {
-  last_batch = nullptr;
-  last_slot = -1;
-  last_prestat.reset();
-  last_dirs = nullptr;
-  last_dir_slot = -1;
+  last.clear();
   // A listing read ahead with its subfolders planned is all in memory:
   // nothing to hand to the worker, so no chunks.
-  if (!ahead || level.children_planned) {
-    auto entry = take_listed(level);
-    if (listed_child_slot >= 0) {
-      last_dirs = level.ahead_children.get();
-      last_dir_slot = std::exchange(listed_child_slot, -1);
-    }
-    return entry;
-  }
+  if (!ahead || !level.ahead.chunked()) return take_listed(level);
   return take_chunked(level);
 }
 
 std::expected<DirEntry, int> Walker::Impl::take_chunked(Level& level) {
-  if (level.next_item >= level.items.size()) {
+  if (!level.ahead.chunk_left()) {
     refill(level);
-    if (level.items.empty()) {
+    if (level.ahead.chunk_empty()) {
       if (level.deferred_error != 0) return std::unexpected(std::exchange(level.deferred_error, 0));
       return DirEntry{};
     }
   }
-  const Level::ChunkItem& item = level.items[level.next_item++];
-  last_prestat = item.prestat;
-  if (item.slot >= 0) {
-    last_batch = level.batch.get();
-    last_slot = item.slot;
-  }
-  if (item.dir_slot >= 0) {
-    last_dirs = level.dirs.get();
-    last_dir_slot = item.dir_slot;
-  }
-  return DirEntry{std::string_view(level.arena->data() + item.offset, item.length), item.type};
+  return level.ahead.take(last);
 }
 
-// The next chunk of the listing, its regular files handed to the worker.
+// The next chunk of the listing, its regular files and the subfolders the
+// walk will enter handed to the worker.
 void Walker::Impl::refill(Level& level) {
-  constexpr std::size_t kChunkEntries = 1024;
-  constexpr std::size_t kMinBatch = 64;
-  level.let_go_of_batches();
-  if (level.items.capacity() == 0 && !spare_items.empty()) {
-    level.items = std::move(spare_items.back());
-    spare_items.pop_back();
-  }
-  level.items.clear();
-  level.next_item = 0;
-  std::string& names = chunk_names;
-  names.clear();
-  while (!level.exhausted && level.items.size() < kChunkEntries) {
+  LevelAhead& chunk = level.ahead;
+  chunk.begin_chunk(*ahead);
+  while (!chunk.listing_ended() && !chunk.chunk_full()) {
     const auto entry = take_listed(level);
     if (!entry) {
       level.deferred_error = entry.error();  // given once this chunk is used up
-      level.exhausted = true;
+      chunk.end_listing();
       break;
     }
     if (entry->name.empty()) {
-      level.exhausted = true;
+      chunk.end_listing();
       break;
     }
-    level.items.push_back(
-        Level::ChunkItem{names.size(), entry->name.size(), entry->type, -1, std::exchange(last_prestat, {})});
-    names.append(entry->name);
-    names.push_back('\0');
+    chunk.add(*ahead, *entry, std::exchange(last.prestat, {}));
   }
-  // Built in reused space, then kept at its exact size (batches share it).
-  level.arena = std::make_shared<const std::string>(names);
-  if (options.read_ahead) read_ahead_subdirectories(level);
-  if (!level.reader) return;  // closed to make room: its files are read one by one on demand
-  const auto to_stat = [](const Level::ChunkItem& item) { return item.type == EntryType::Regular && !item.prestat; };
-  const auto files = static_cast<std::size_t>(std::ranges::count_if(level.items, to_stat));
-  // Handing over costs a wakeup of the worker: worth it only for many files.
-  if (files < kMinBatch) return;
-  auto batch = std::make_shared<StatBatch>(level.reader, level.reader->fd(), level.arena);
-  batch->reserve(files);
-  for (Level::ChunkItem& item : level.items) {
-    if (!to_stat(item)) continue;
-    item.slot = static_cast<std::ptrdiff_t>(batch->size());
-    batch->add(item.offset);
-  }
-  batch->seal();
-  level.batch = batch;
-  ahead->submit(batch);
+  chunk.end_chunk(*ahead);
+  hand_over_folders(level);
+  // Closed to make room: its files are read one by one on demand.
+  if (level.reader) chunk.hand_over_files(*ahead, level.reader);
 }
 
-// Hands the chunk's subdirectories that the walk may enter to the worker,
-// which reads their listings from the last while the walk goes on from the
-// first.  One alone is not worth a wakeup: the walk is about to enter it.
-void Walker::Impl::read_ahead_subdirectories(Level& level) {
-  constexpr std::size_t kMinDirs = 2;
+void Walker::Impl::hand_over_folders(Level& level) {
   const std::uint64_t depth = level.depth + 1;
-  if (depth >= options.max_depth) return;  // the walk opens none of them
-  const auto is_dir = [](const Level::ChunkItem& item) { return item.type == EntryType::Directory; };
-  if (static_cast<std::size_t>(std::ranges::count_if(level.items, is_dir)) < kMinDirs) return;
-  std::vector<std::size_t>& chosen = chosen_dirs;
-  chosen.clear();
-  for (std::size_t i = 0; i < level.items.size(); ++i) {
-    const Level::ChunkItem& item = level.items[i];
-    if (!is_dir(item)) continue;
-    ahead_path.assign(path, 0, level.path_end);
-    if (ahead_path.back() != '/') ahead_path += '/';
-    ahead_path.append(level.arena->data() + item.offset, item.length);
-    if (options.read_ahead(ahead_path, depth)) chosen.push_back(i);
-  }
-  if (chosen.size() < kMinDirs) return;
+  if (!level.ahead.choose_folders(*ahead, path_of(level), depth)) return;
   const int fd = ensure_open(levels.size() - 1);
   if (fd < 0) return;  // the walk meets the failure when it enters one
   std::shared_ptr<void> holder = level.reader ? std::shared_ptr<void>(level.reader) : std::shared_ptr<void>(level.fd);
-  auto dirs = std::make_shared<DirBatch>(std::move(holder), fd, level.arena, path.substr(0, level.path_end), depth, plan);
-  dirs->reserve(chosen.size());
-  for (const std::size_t i : chosen) {
-    level.items[i].dir_slot = static_cast<std::ptrdiff_t>(dirs->size());
-    dirs->add(level.items[i].offset);
-  }
-  dirs->seal();
-  level.dirs = dirs;
-  ahead->submit(dirs);
+  level.ahead.hand_over_folders(*ahead, std::move(holder), fd, path_of(level), depth);
 }
 
 std::expected<DirEntry, int> Walker::Impl::take_listed(Level& level) {
@@ -369,10 +267,10 @@ std::expected<DirEntry, int> Walker::Impl::take_listed(Level& level) {
   if (entry.name.empty() && level.deferred_error != 0) {
     return std::unexpected(std::exchange(level.deferred_error, 0));
   }
-  if (entry.type == EntryType::Directory && level.next_child_slot < level.child_slots.size()) {
-    listed_child_slot = level.child_slots[level.next_child_slot++];
+  if (entry.type == EntryType::Directory) {
+    level.ahead.note_subfolder(last);
   } else if (entry.type == EntryType::Regular && level.next_prestat < level.prestats.size()) {
-    last_prestat = level.prestats[level.next_prestat++];
+    last.prestat = level.prestats[level.next_prestat++];
   }
   return entry;
 }
@@ -442,24 +340,7 @@ void Walker::Impl::evict_one() {
   Level& level = levels[open_levels[k]];
   open_levels.erase(open_levels.begin() + static_cast<std::ptrdiff_t>(k));
   const int fd = level.dir_fd();
-  // Files of the chunk in hand: what the worker has read, or read now.
-  for (std::size_t i = level.next_item; i < level.items.size(); ++i) {
-    Level::ChunkItem& item = level.items[i];
-    if (item.type != EntryType::Regular || item.prestat) continue;
-    if (item.slot >= 0) {
-      struct stat st;
-      const int error = level.batch->stat(static_cast<std::size_t>(item.slot), st);
-      item.prestat = error != 0 ? PreStat{error, 0, 0} : PreStat{0, st.st_mode, st.st_size};
-      item.slot = -1;
-    } else {
-      item.prestat = read_prestat(fd, level.arena->c_str() + item.offset);
-    }
-  }
-  if (level.batch) level.batch->abandon();
-  level.batch.reset();
-  // A worker already reading its subfolders ahead goes on with a descriptor
-  // of its own; one that has not started never will.
-  if (level.dirs) level.dirs->let_go_of_directory();
+  level.ahead.before_closing(fd);
   if (level.reader) {
     for (;;) {
       const auto entry = level.reader->next();
@@ -481,13 +362,10 @@ void Walker::Impl::evict_one() {
 
 void Walker::Impl::pop() {
   Level& top = levels.back();
-  top.let_go_of_everything();
+  top.ahead.let_go_of_everything();
   // Its chunk space serves the next level: most folders are small, and
   // growing a new one for each costs several allocations.
-  if (top.items.capacity() != 0 && spare_items.size() < kSpareItems) {
-    top.items.clear();
-    spare_items.push_back(std::move(top.items));
-  }
+  if (ahead) top.ahead.recycle(*ahead);
   if (top.is_open()) open_levels.pop_back();
   levels.pop_back();
 }
@@ -524,16 +402,16 @@ std::expected<struct stat, WalkError> Walker::stat_last() {
   Impl& w = *impl_;
   if (!w.have_last) return std::unexpected(WalkError{std::nullopt, EINVAL});
   if (w.last_depth == 0) return w.start_stat;
-  if (w.last_prestat) {
-    if (w.last_prestat->error != 0) return std::unexpected(w.error_here(w.last_prestat->error));
+  if (w.last.prestat) {
+    if (w.last.prestat->error != 0) return std::unexpected(w.error_here(w.last.prestat->error));
     struct stat st {};
-    st.st_mode = w.last_prestat->mode;
-    st.st_size = w.last_prestat->size;
+    st.st_mode = w.last.prestat->mode;
+    st.st_size = w.last.prestat->size;
     return st;
   }
-  if (w.last_batch != nullptr) {
+  if (w.last.has_file()) {
     struct stat st;
-    if (const int error = w.last_batch->stat(static_cast<std::size_t>(w.last_slot), st); error != 0) {
+    if (const int error = w.last.stat(st); error != 0) {
       return std::unexpected(w.error_here(error));
     }
     return st;

@@ -1,13 +1,13 @@
 // The directory walker the scan uses.  Depth first, a directory reported
 // before its contents, entries in the order the file system lists them.
 //
-// Contract:
+// Contract (the same with read_ahead on or off):
 //  - the start is reported at depth 0 (following it if it is a link); nothing
 //    deeper than max_depth is reported, and a directory at max_depth is never
 //    opened;
 //  - links below the start are reported as links, never followed;
 //  - only directories are ever opened (O_DIRECTORY | O_NOFOLLOW), and at most
-//    max_open of them at once (kAheadDescriptors more while the stat_ahead
+//    max_open of them at once (kAheadDescriptors more while the read_ahead
 //    worker reads ahead: the folder it is in and the one it opens, or the
 //    folder of a batch of files it finishes); deeper trees are handled by
 //    buffering the listing of an open directory, with the metadata of its
@@ -19,7 +19,7 @@
 //  - skip_contents() drops the contents of the directory reported last;
 //  - failures are items, not exceptions: listing failures name the directory,
 //    metadata failures name the file.
-// Not thread-safe; one walker belongs to one scan (with stat_ahead it runs
+// Not thread-safe; one walker belongs to one scan (with read_ahead it runs
 // one helper thread of its own, invisible to the caller; when that thread
 // cannot be started, the walk reads everything itself).
 #pragma once
@@ -40,24 +40,26 @@
 
 namespace vardlune_lite {
 
-// Descriptors the stat_ahead worker may hold beside the walk's max_open.
+// Descriptors the read_ahead worker may hold beside the walk's max_open.
 inline constexpr std::size_t kAheadDescriptors = 2;
 
 struct WalkerOptions {
   std::uint64_t max_depth = UINT64_MAX;
   std::size_t max_open = 10;  // values below 2 count as 2: a reopen holds a parent and a child
   DirReaderKind reader = DirReaderKind::Native;
-  // Read the metadata of listed regular files ahead, on a thread of the
-  // walker's own, so stat_last() mostly finds it done.  Same results.
-  bool stat_ahead = false;
-  // With stat_ahead: subdirectories whose listing (and their files'
-  // metadata) the same thread may read before the walk enters them, and
-  // whose own subdirectories it may then read in turn.  Asked with a listed
-  // subdirectory's path and depth, on the walking thread and on the
-  // worker's, which has a copy of its own (so a copy must not share mutable
-  // state); it must answer false for every directory whose contents the
-  // caller will skip.  Unset: nothing is read ahead.  Same results either way.
-  std::function<bool(std::string_view path, std::uint64_t depth)> read_ahead = nullptr;
+  // Read ahead of the walk, on a thread of the walker's own, so that
+  // stat_last() and entering a folder mostly find the work done.  Same
+  // results.
+  bool read_ahead = false;
+  // With read_ahead: whether the caller will walk the contents of a listed
+  // subdirectory (asked with its path and depth).  Those it will enter may
+  // be read ahead whole, their listings and their files' metadata, and
+  // their own subdirectories in turn.  Asked on the walking thread and on
+  // the worker's, which has a copy of its own (so a copy must not share
+  // mutable state); it must answer false for every directory whose contents
+  // the caller will skip.  Unset: only files' metadata is read ahead.  Same
+  // results either way.
+  std::function<bool(std::string_view path, std::uint64_t depth)> will_enter = nullptr;
 };
 
 struct WalkEntry {
@@ -98,7 +100,7 @@ class Walker {
   // entry reported last it is EINVAL naming nothing.
   std::expected<struct stat, WalkError> stat_last();
 
-  // Ends the stat_ahead worker for the rest of the walk (waiting for it):
+  // Ends the read_ahead worker for the rest of the walk (waiting for it):
   // everything is then read on the walking thread.  Same results.
   void stop_reading_ahead();
 
