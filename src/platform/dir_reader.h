@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/unique_fd.h"
+
 namespace vardlune_lite {
 
 // File type as the listing reports it, never following links.
@@ -48,8 +50,8 @@ std::expected<std::unique_ptr<DirReader>, int> open_dir_reader(
 
 // A bare descriptor of the directory `name` relative to `parent_fd`, opened
 // as the readers open theirs (never a non-directory, a link only when
-// follow_link).  Returns the descriptor, which the caller closes, or -errno.
-int open_directory(int parent_fd, const char* name, bool follow_link);
+// follow_link).  Returns errno on failure.
+std::expected<UniqueFd, int> open_directory(int parent_fd, const char* name, bool follow_link);
 
 // The type that a file mode (st_mode) describes.
 EntryType entry_type_from_mode(mode_t mode);

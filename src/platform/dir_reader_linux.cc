@@ -102,9 +102,9 @@ class GetdentsReader final : public DirReader {
 std::expected<std::unique_ptr<DirReader>, int> open_dir_reader(int parent_fd, const char* name,
                                                                bool follow_link, DirReaderKind kind) {
   if (kind == DirReaderKind::Readdir) return open_readdir_reader(parent_fd, name, follow_link);
-  const int fd = open_directory(parent_fd, name, follow_link);
-  if (fd < 0) return std::unexpected(-fd);
-  return std::make_unique<GetdentsReader>(fd);
+  auto fd = open_directory(parent_fd, name, follow_link);
+  if (!fd) return std::unexpected(fd.error());
+  return std::make_unique<GetdentsReader>(fd->release());
 }
 
 }  // namespace vardlune_lite

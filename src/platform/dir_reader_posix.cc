@@ -8,12 +8,13 @@
 
 namespace vardlune_lite {
 
-int open_directory(int parent_fd, const char* name, bool follow_link) {
+std::expected<UniqueFd, int> open_directory(int parent_fd, const char* name, bool follow_link) {
   // O_DIRECTORY rejects files, and FIFOs before the open could block on
   // them; O_NONBLOCK is the second guard.
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (follow_link ? 0 : O_NOFOLLOW);
   const int fd = ::openat(parent_fd, name, flags);
-  return fd >= 0 ? fd : -errno;
+  if (fd < 0) return std::unexpected(errno);
+  return UniqueFd(fd);
 }
 
 EntryType entry_type_from_mode(mode_t mode) {

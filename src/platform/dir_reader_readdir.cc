@@ -44,14 +44,11 @@ class ReaddirReader final : public DirReader {
 
 std::expected<std::unique_ptr<DirReader>, int> open_readdir_reader(int parent_fd, const char* name,
                                                                    bool follow_link) {
-  const int fd = open_directory(parent_fd, name, follow_link);
-  if (fd < 0) return std::unexpected(-fd);
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    return std::unexpected(error);
-  }
+  auto fd = open_directory(parent_fd, name, follow_link);
+  if (!fd) return std::unexpected(fd.error());
+  DIR* dir = ::fdopendir(fd->get());
+  if (dir == nullptr) return std::unexpected(errno);  // the descriptor closes with `fd`
+  fd->release();                                      // the stream owns it now
   return std::make_unique<ReaddirReader>(dir);
 }
 

@@ -105,9 +105,9 @@ bool is_resource_shortage(int error_number) {
 }
 
 std::optional<std::uint64_t> measure_directory(const std::string& path, const std::atomic<bool>* stop) {
-  const UniqueFd dir(open_directory(AT_FDCWD, path.c_str(), true));
+  const auto dir = open_directory(AT_FDCWD, path.c_str(), true);
   if (!dir) return std::nullopt;
-  return measure_directory_at(dir.get(), stop);
+  return measure_directory_at(dir->get(), stop);
 }
 
 }  // namespace vardlune_lite

@@ -105,9 +105,9 @@ std::optional<UniqueFd> FolderBatch::start_running() {
   const std::lock_guard lock(start_mutex_);
   if (abandoned_.load()) return std::nullopt;
   running_.store(true);
-  const int own = open_directory(dir_fd_, ".", false);
+  auto own = open_directory(dir_fd_, ".", false);
   holder_.reset();
-  return UniqueFd(own >= 0 ? own : -1);
+  return own ? std::move(*own) : UniqueFd();
 }
 
 // ---- The worker in a subtree ------------------------------------------------
@@ -202,9 +202,9 @@ std::optional<std::size_t> SubtreeReader::claim_next(Frame& frame) {
 bool SubtreeReader::climb() {
   frames_.pop_back();
   if (frames_.empty()) return false;
-  const int parent = open_directory(here(), "..", false);
+  auto parent = open_directory(here(), "..", false);
   here_reader_.reset();
-  here_fd_ = UniqueFd(parent >= 0 ? parent : -1);
+  here_fd_ = parent ? std::move(*parent) : UniqueFd();
   struct stat st {};
   return here_fd_ && ::fstat(here_fd_.get(), &st) == 0 && st.st_dev == frames_.back().dev &&
          st.st_ino == frames_.back().ino;

@@ -289,20 +289,21 @@ int Walker::Impl::ensure_open(std::size_t index) {
   const auto above = std::ranges::lower_bound(open_levels, index);
   const bool from_start = above == open_levels.begin();
   const std::size_t first = from_start ? 0 : *std::prev(above) + 1;
-  int result = from_start ? open_directory(AT_FDCWD, start.c_str(), true) : levels[first - 1].dir_fd();
-  for (std::size_t i = first; i <= index && result >= 0; ++i) {
-    if (i > 0) {
-      scratch.assign(path, levels[i].name_begin, levels[i].path_end - levels[i].name_begin);
-      result = open_directory(result, scratch.c_str(), false);
-      if (result < 0) break;
+  // Each level opened stays the innermost open one until the next is, so
+  // making room never closes the parent of the next open.
+  int parent_fd = from_start ? AT_FDCWD : levels[first - 1].dir_fd();
+  for (std::size_t i = first; i <= index; ++i) {
+    if (i > 0) scratch.assign(path, levels[i].name_begin, levels[i].path_end - levels[i].name_begin);
+    auto opened = i == 0 ? open_directory(AT_FDCWD, start.c_str(), true)
+                         : open_directory(parent_fd, scratch.c_str(), false);
+    if (!opened) {
+      level.reopen_error = opened.error();
+      return -opened.error();
     }
-    levels[i].fd = std::make_shared<UniqueFd>(result);
+    levels[i].fd = std::make_shared<UniqueFd>(std::move(*opened));
+    parent_fd = levels[i].fd->get();
     open_levels.insert(std::ranges::upper_bound(open_levels, i), i);
     while (open_levels.size() > options.max_open) evict_one();
-  }
-  if (result < 0) {
-    level.reopen_error = -result;
-    return result;
   }
   return level.dir_fd();
 }
@@ -387,15 +388,15 @@ std::expected<UniqueFd, WalkError> Walker::open_last_directory() {
   Impl& w = *impl_;
   if (!w.have_last) return std::unexpected(WalkError{std::nullopt, EINVAL});
   if (w.last_depth == 0) {
-    const int fd = open_directory(AT_FDCWD, w.path.c_str(), true);
-    if (fd < 0) return std::unexpected(w.error_here(-fd));
-    return UniqueFd(fd);
+    auto fd = open_directory(AT_FDCWD, w.path.c_str(), true);
+    if (!fd) return std::unexpected(w.error_here(fd.error()));
+    return std::move(*fd);
   }
   const int dir_fd = w.ensure_open(w.levels.size() - 1);
   if (dir_fd < 0) return std::unexpected(w.error_here(-dir_fd));
-  const int fd = open_directory(dir_fd, w.path.c_str() + w.last_name_begin, false);
-  if (fd < 0) return std::unexpected(w.error_here(-fd));
-  return UniqueFd(fd);
+  auto fd = open_directory(dir_fd, w.path.c_str() + w.last_name_begin, false);
+  if (!fd) return std::unexpected(w.error_here(fd.error()));
+  return std::move(*fd);
 }
 
 std::expected<struct stat, WalkError> Walker::stat_last() {
