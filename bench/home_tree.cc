@@ -1,6 +1,7 @@
 #include "home_tree.h"
 
 #include <dirent.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,10 +9,8 @@
 #include <map>
 #include <memory>
 
-#include <fmt/format.h>
-
-#include "home_vocab.h"
 #include "base/os_error.h"
+#include "home_vocab.h"
 #include "rng.h"
 #include "tree_filler.h"
 
@@ -45,17 +44,25 @@ struct Language {
 };
 
 const Language kLanguages[] = {
-    {{"package.json", "tsconfig.json", "package-lock.json"}, {"src"}, &kTsCode,
+    {{"package.json", "tsconfig.json", "package-lock.json"},
+     {"src"},
+     &kTsCode,
      {{"node_modules", 85, nullptr}, {"dist", 15, &kObjects}}},
-    {{"package.json", "next.config.js", "pnpm-lock.yaml"}, {"app"}, &kTsCode,
+    {{"package.json", "next.config.js", "pnpm-lock.yaml"},
+     {"app"},
+     &kTsCode,
      {{"node_modules", 80, nullptr}, {".next", 20, &kObjects}}},
     {{"Cargo.toml", "Cargo.lock", "rustfmt.toml"}, {"src"}, &kRustCode, {{"target", 100, &kObjects}}},
-    {{"pyproject.toml", "requirements.txt", "setup.cfg"}, {"src", "app"}, &kPythonCode,
+    {{"pyproject.toml", "requirements.txt", "setup.cfg"},
+     {"src", "app"},
+     &kPythonCode,
      {{".venv", 100, &kPythonCode}}},
     {{"CMakeLists.txt", ".clang-format", "conanfile.txt"}, {"src"}, &kCppCode, {{"build", 100, &kObjects}}},
     {{"go.mod", "go.sum", "Makefile"}, {"internal"}, &kGoCode, {}},
-    {{"pom.xml", "build.gradle.kts", "settings.gradle.kts"}, {"src", "main", "java", "com"},
-     &kJavaCode, {{"target", 100, &kJars}}},
+    {{"pom.xml", "build.gradle.kts", "settings.gradle.kts"},
+     {"src", "main", "java", "com"},
+     &kJavaCode,
+     {{"target", 100, &kJars}}},
 };
 
 std::uint64_t share(std::uint64_t total, std::uint64_t per_mille) { return total * per_mille / 1000; }
@@ -115,7 +122,8 @@ void HomeBuilder::build(std::uint64_t entries) {
   f_.fill(music, share(walk, kMusicShare), kMusic);
   fill_in(home, "Desktop", share(walk, kDesktopShare), kDesktop);
   fill_in(home, "Movies", share(walk, kMoviesShare), kMovies);
-  library(home, share(walk, kLibraryShare), share(walk, kSkippedShare) / 2, share(measured, kLibraryMeasured));
+  library(home, share(walk, kLibraryShare), share(walk, kSkippedShare) / 2,
+          share(measured, kLibraryMeasured));
   hidden(home, share(walk, kHiddenShare), share(walk, kSkippedShare) / 2, share(measured, kToolMeasured));
   if (!realistic_) return;
   // Whatever the other measured shares left: the photo and music libraries.
@@ -285,7 +293,8 @@ void HomeBuilder::library(const TreeDir& home, std::uint64_t walk, std::uint64_t
   fill_in(support, "Google", share(skipped, 150), kAppData);
   fill_in(library_dir, "Mail", share(skipped, 150), kAppData);
   const TreeDir caches = dir(library_dir, "Caches");
-  for (const std::string_view name : kRefusedCacheNames) fill_in(caches, name, share(skipped, 75), kCacheData);
+  for (const std::string_view name : kRefusedCacheNames)
+    fill_in(caches, name, share(skipped, 75), kCacheData);
   if (measured == 0) return;
   const std::uint64_t per_cache = share(measured, 750) / std::size(kSafeCacheNames);
   for (const std::string_view name : kSafeCacheNames) fill_in(caches, name, per_cache, kCacheData);

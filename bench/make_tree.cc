@@ -2,10 +2,9 @@
 // and prints its figures as one JSON object.
 //
 //   make_tree [--seed N] [--entries N] [--profile walk|realistic] OUTPUT
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
-
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "home_tree.h"
@@ -17,7 +16,8 @@ int main(int argc, char** argv) {
   std::string profile = "walk";
   app.add_option("--seed", options.seed, "Seed; the same seed gives the same tree (default 1)");
   app.add_option("--entries", options.entries, "About how many entries to create (default 200000)");
-  app.add_option("--profile", profile, "walk: nothing the scan measures; realistic: plus node_modules, .git, caches")
+  app.add_option("--profile", profile,
+                 "walk: nothing the scan measures; realistic: plus node_modules, .git, caches")
       ->check(CLI::IsMember({"walk", "realistic"}));
   app.add_option("output", options.root, "Folder to create (an existing one must be empty)")->required();
   CLI11_PARSE(app, argc, argv);

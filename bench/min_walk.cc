@@ -54,7 +54,10 @@ class MinWalk {
         path_.resize(parent_length);
         return;
       }
-      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+      type = S_ISDIR(st.st_mode)   ? DT_DIR
+             : S_ISREG(st.st_mode) ? DT_REG
+             : S_ISLNK(st.st_mode) ? DT_LNK
+                                   : DT_FIFO;
     }
     switch (type) {
       case DT_REG:
@@ -76,8 +79,12 @@ class MinWalk {
         ::close(child);
         break;
       }
-      case DT_LNK: ++totals_.links; break;
-      default: ++totals_.other; break;
+      case DT_LNK:
+        ++totals_.links;
+        break;
+      default:
+        ++totals_.other;
+        break;
     }
     path_.resize(parent_length);
   }

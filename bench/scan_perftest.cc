@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/locations.h"
+#include "base/path_text.h"
 #include "home_tree.h"
 #include "min_walk.h"
 #include "rules/directory_rules.h"
-#include "base/locations.h"
-#include "base/path_text.h"
-#include "scan/scan.h"
 #include "rules/storage_buckets.h"
+#include "scan/scan.h"
 #include "scan/walker.h"
 
 namespace vardlune_lite {
@@ -74,11 +74,13 @@ constexpr std::string_view kFiles[] = {
     "/Users/alex/Music/Media/Glass Harbor/Live at the Forum/Track 0012.m4a",
 };
 
-constexpr std::string_view kValidNames[] = {"report.pdf", "IMG_4821.HEIC", "Résumé 2023.docx", "写真",
-                                            "node_modules", "Überweisungen", "Screenshot 2023-04-12.png"};
+constexpr std::string_view kValidNames[] = {
+    "report.pdf",   "IMG_4821.HEIC", "Résumé 2023.docx",         "写真",
+    "node_modules", "Überweisungen", "Screenshot 2023-04-12.png"};
 // Invalid UTF-8: a lone continuation byte, a cut sequence, an overlong form
 // and a surrogate, as old archives and foreign file systems leave them.
-const std::string kInvalidNames[] = {"caf\xe9.txt", "\x80start", "cut\xe2\x82", "over\xc0\xaflong",
+const std::string kInvalidNames[] = {"caf\xe9.txt",           "\x80start",
+                                     "cut\xe2\x82",           "over\xc0\xaflong",
                                      "sur\xed\xa0\x80rogate", "Fotos \xff\xfe 2019"};
 
 void BM_DirectoryAction(benchmark::State& state) {

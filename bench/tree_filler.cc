@@ -1,8 +1,8 @@
 #include "tree_filler.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace vardlune_lite {
 namespace {
@@ -74,7 +74,8 @@ void TreeFiller::files(const TreeDir& dir, std::uint64_t count, const FolderStyl
   }
 }
 
-void TreeFiller::fill_level(const TreeDir& dir, std::uint64_t budget, unsigned depth, const FolderStyle& style) {
+void TreeFiller::fill_level(const TreeDir& dir, std::uint64_t budget, unsigned depth,
+                            const FolderStyle& style) {
   if (budget == 0) return;
   Names local;
   Names& names = depth == 0 ? names_[dir.rel] : local;

@@ -29,13 +29,17 @@ class TreeFiller {
   // `stem` + `extension`, or with " 2", " 3", ... after the stem when the
   // folder already holds that name (names made through this filler only).
   std::string unique(const TreeDir& parent, std::string_view stem, std::string_view extension = {});
-  TreeDir dir(const TreeDir& parent, std::string_view name) { return writer_.dir(parent, unique(parent, name)); }
+  TreeDir dir(const TreeDir& parent, std::string_view name) {
+    return writer_.dir(parent, unique(parent, name));
+  }
   void file(const TreeDir& parent, std::string_view name, std::uint64_t size) {
     writer_.file(parent, unique(parent, name), size);
   }
 
   // Makes exactly `budget` entries below `dir`.
-  void fill(const TreeDir& dir, std::uint64_t budget, const FolderStyle& style) { fill_level(dir, budget, 0, style); }
+  void fill(const TreeDir& dir, std::uint64_t budget, const FolderStyle& style) {
+    fill_level(dir, budget, 0, style);
+  }
   // A folder `name` in `parent` holding budget - 1 entries (nothing at 0).
   void fill_in(const TreeDir& parent, std::string_view name, std::uint64_t budget, const FolderStyle& style);
 

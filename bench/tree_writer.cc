@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
+#include "base/locations.h"
 #include "base/os_error.h"
 #include "rules/directory_rules.h"
-#include "base/locations.h"
 
 namespace vardlune_lite {
 
@@ -22,9 +22,15 @@ void TreeWriter::count_entry(const TreeDir& parent) {
   ++stats_.entries;
   if (parent.depth + 1 > stats_.max_depth) stats_.max_depth = parent.depth + 1;
   switch (parent.region) {
-    case Region::Walked: ++stats_.scan_entries; break;
-    case Region::Skipped: ++stats_.skipped_entries; break;
-    case Region::Measured: ++stats_.measured_entries; break;
+    case Region::Walked:
+      ++stats_.scan_entries;
+      break;
+    case Region::Skipped:
+      ++stats_.skipped_entries;
+      break;
+    case Region::Measured:
+      ++stats_.measured_entries;
+      break;
   }
 }
 
@@ -33,8 +39,8 @@ void TreeWriter::fail(const std::string& path) {
 }
 
 TreeDir TreeWriter::dir(const TreeDir& parent, std::string_view name) {
-  TreeDir child{parent.rel.empty() ? std::string(name) : parent.rel + "/" + std::string(name), parent.depth + 1,
-                parent.region};
+  TreeDir child{parent.rel.empty() ? std::string(name) : parent.rel + "/" + std::string(name),
+                parent.depth + 1, parent.region};
   if (error_) return child;
   const std::string path = full_path(parent, name);
   if (::mkdir(path.c_str(), 0755) != 0) {
@@ -46,7 +52,9 @@ TreeDir TreeWriter::dir(const TreeDir& parent, std::string_view name) {
   if (parent.region != Region::Walked) return child;
   // The same question the scan asks, so the figures cannot drift from it.
   switch (directory_action(name, relative_parts(root_, path))) {
-    case DirectoryAction::Descend: ++stats_.scan_dirs; break;
+    case DirectoryAction::Descend:
+      ++stats_.scan_dirs;
+      break;
     case DirectoryAction::Skip:
       ++stats_.skipped_dirs;
       child.region = Region::Skipped;

@@ -24,10 +24,10 @@ struct TreeStats {
   std::uint64_t bytes = 0;  // logical lengths of all files
   std::uint64_t max_depth = 0;
   // What the scan sees with no entry or depth limit in its way:
-  std::uint64_t scan_entries = 1;  // walker entries, the root included
-  std::uint64_t scan_files = 0;    // totalFiles
-  std::uint64_t scan_dirs = 0;     // totalDirs: folders walked into plus folders measured
-  std::uint64_t scan_bytes = 0;    // bytes of the files it counts (measured folders not included)
+  std::uint64_t scan_entries = 1;   // walker entries, the root included
+  std::uint64_t scan_files = 0;     // totalFiles
+  std::uint64_t scan_dirs = 0;      // totalDirs: folders walked into plus folders measured
+  std::uint64_t scan_bytes = 0;     // bytes of the files it counts (measured folders not included)
   std::uint64_t measured_dirs = 0;  // one du child each
   std::uint64_t measured_entries = 0;
   std::uint64_t skipped_dirs = 0;

@@ -3,14 +3,14 @@
 // Commands that would scan, move or open anything are answered before they
 // act: scans get a tiny limit through the input only when the JSON says so,
 // so the harness points HOME at an empty temp folder and PATH at nothing.
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <atomic>
 
-#include "commands/app_state.h"
 #include "bridge/dispatch.h"
+#include "commands/app_state.h"
 #include "support/temp_tree.h"
 
 namespace {

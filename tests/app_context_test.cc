@@ -1,10 +1,9 @@
 #include "config/app_context.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include <fmt/format.h>
 
 #include "config/identity.h"
 
@@ -61,8 +60,8 @@ TEST(AppContextTest, ReadsSemanticVersions) {
     std::string_view text;
     bool valid;
   };
-  constexpr Row kRows[] = {{"0.1.0", true},  {"10.20.30", true}, {"1.2", false},   {"1.2.3.4", false},
-                           {"01.2.3", false}, {"1.2.x", false},   {"", false},      {"1..3", false},
+  constexpr Row kRows[] = {{"0.1.0", true},   {"10.20.30", true}, {"1.2", false}, {"1.2.3.4", false},
+                           {"01.2.3", false}, {"1.2.x", false},   {"", false},    {"1..3", false},
                            {"-1.2.3", false}, {"1.2.3-", false}};
   for (const auto& row : kRows) {
     EXPECT_EQ(parse_semantic_version(row.text).has_value(), row.valid) << row.text;

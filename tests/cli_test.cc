@@ -1,10 +1,10 @@
 // The command-line tool as a user runs it: the built `vardlune` as a child
 // process, HOME on a temp folder.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "support/cli_runner.h"
 #include "support/temp_tree.h"
@@ -13,10 +13,10 @@ namespace vardlune_lite {
 namespace {
 
 using testing::CliRun;
+using testing::run_cli;
 using testing::ScopedEnv;
 using testing::Stdout;
 using testing::TempTree;
-using testing::run_cli;
 
 class CliTest : public ::testing::Test {
  protected:
@@ -51,7 +51,8 @@ TEST_F(CliTest, SummaryShowsControlCharactersInNamesEscaped) {
   EXPECT_NE(run.out.find("/Downloads/\\e]0;owned\\x07/big.bin"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("/Downloads/x\\nTotal: 0 B in 0 files"), std::string::npos) << run.out;
   std::size_t totals = 0;
-  for (std::size_t at = run.out.find("\nTotal: "); at != std::string::npos; at = run.out.find("\nTotal: ", at + 1)) {
+  for (std::size_t at = run.out.find("\nTotal: "); at != std::string::npos;
+       at = run.out.find("\nTotal: ", at + 1)) {
     ++totals;
   }
   EXPECT_EQ(totals, 1u) << run.out;
@@ -63,8 +64,10 @@ TEST_F(CliTest, TrashShowsControlCharactersInNamesEscaped) {
   const CliRun run = run_cli({"trash", "--yes", home_.path("Downloads/\x1b]0;owned\x07.bin")});
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("approved  " + home_.path("Downloads/\\e]0;owned\\x07.bin")), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("moved     " + home_.path("Downloads/\\e]0;owned\\x07.bin")), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("approved  " + home_.path("Downloads/\\e]0;owned\\x07.bin")), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("moved     " + home_.path("Downloads/\\e]0;owned\\x07.bin")), std::string::npos)
+      << run.out;
 }
 
 TEST_F(CliTest, NegativeLimitsAreRefusedAsTheJsonRouteRefusesThem) {
@@ -84,7 +87,8 @@ TEST_F(CliTest, NegativeLimitsAreRefusedAsTheJsonRouteRefusesThem) {
     EXPECT_NE(run.err.find(row.want_in_err), std::string::npos) << row.args[2] << ": " << run.err;
     EXPECT_EQ(run.out, "") << row.args[2];
   }
-  const CliRun largest = run_cli({"scan", "--json", "--max-entries", "18446744073709551615", "--max-depth", "0"});
+  const CliRun largest =
+      run_cli({"scan", "--json", "--max-entries", "18446744073709551615", "--max-depth", "0"});
   EXPECT_EQ(largest.exit_code, 0) << largest.err;
 }
 
@@ -116,9 +120,10 @@ TEST_F(CliTest, SizeTreeOnlyWhenAsked) {
   }
   const CliRun bad = run_cli({"call", "scan_default_locations", R"({"options":{"sizeTree":"yes"}})"});
   EXPECT_EQ(bad.exit_code, 1);
-  EXPECT_EQ(bad.out,
-            "\"invalid args `options` for command `scan_default_locations`: invalid type: string \\\"yes\\\", "
-            "expected a boolean\"\n");
+  EXPECT_EQ(
+      bad.out,
+      "\"invalid args `options` for command `scan_default_locations`: invalid type: string \\\"yes\\\", "
+      "expected a boolean\"\n");
   const CliRun summary = run_cli({"scan", "--size-tree"});
   ASSERT_EQ(summary.exit_code, 0) << summary.err;
   EXPECT_NE(summary.out.find("Where the space is"), std::string::npos) << summary.out;
@@ -154,7 +159,8 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsAnError) {
 TEST_F(CliTest, LargeOutputThatCannotBeWrittenNamesTheCause) {
   testing::StubPath stubs;
   stubs.isolate();  // no `du`: every measured folder is a record of its own, at once
-  for (int p = 0; p < 300; ++p) home_.dir("code/project-with-a-long-name-" + std::to_string(p) + "/node_modules");
+  for (int p = 0; p < 300; ++p)
+    home_.dir("code/project-with-a-long-name-" + std::to_string(p) + "/node_modules");
   const CliRun run = run_cli({"scan", "--json"}, {.stdout_mode = Stdout::DevFull});
   EXPECT_EQ(run.exit_code, 1) << run.err;
   EXPECT_NE(run.err.find("vardlune: could not write standard output: No space left on device (os error 28)"),

@@ -1,12 +1,12 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "bridge/dispatch.h"
-#include "policy/builtin_catalogue.h"
 #include "config/identity.h"
+#include "policy/builtin_catalogue.h"
 #include "policy/policy.h"
 #include "policy/site_capability.h"
 

@@ -1,11 +1,10 @@
 #include "scan/descriptor_budget.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace vardlune_lite {
 namespace {

@@ -1,14 +1,14 @@
 #include "bridge/dispatch.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 
-#include <gtest/gtest.h>
-
-#include "commands/app_state.h"
 #include "bridge/job_threads.h"
+#include "commands/app_state.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -28,19 +28,21 @@ struct Answer {
 // Collects one call's reply and lets the test wait for it.
 class Call {
  public:
-  Call() : reply_([this](bool ok, std::string text) {
-             std::lock_guard lock(mutex_);
-             answer_.ok = ok;
-             answer_.text = std::move(text);
-             ++answer_.completions;
-             done_.notify_all();
-           }) {}
+  Call()
+      : reply_([this](bool ok, std::string text) {
+          std::lock_guard lock(mutex_);
+          answer_.ok = ok;
+          answer_.text = std::move(text);
+          ++answer_.completions;
+          done_.notify_all();
+        }) {}
 
   const Reply& reply() const { return reply_; }
 
   Answer wait() {
     std::unique_lock lock(mutex_);
-    const bool answered = done_.wait_for(lock, std::chrono::seconds(60), [&] { return answer_.completions > 0; });
+    const bool answered =
+        done_.wait_for(lock, std::chrono::seconds(60), [&] { return answer_.completions > 0; });
     EXPECT_TRUE(answered) << "no reply";
     return answer_;
   }
@@ -64,7 +66,9 @@ class DispatchTest : public ::testing::Test {
     EXPECT_TRUE(dispatch_command(name, args, c.reply(), states_)) << name;
     return c.wait();
   }
-  Answer call(std::string_view name, const char* args_json) { return call(name, CallArgs{json::parse(args_json)}); }
+  Answer call(std::string_view name, const char* args_json) {
+    return call(name, CallArgs{json::parse(args_json)});
+  }
 
   TempTree home_;
   ScopedEnv home_env_;
@@ -89,7 +93,10 @@ TEST(Reply, FailureTextsThatAreNotUtf8AreReplaced) {
   } rows[] = {
       {"Command x\xff not found", "\"Command x\xEF\xBF\xBD not found\""},
       {"Command cancel_scan\xc3 not found", "\"Command cancel_scan\xEF\xBF\xBD not found\""},
-      {"Permission non accord\xe9" "e (os error 13)", "\"Permission non accord\xEF\xBF\xBD" "e (os error 13)\""},
+      {"Permission non accord\xe9"
+       "e (os error 13)",
+       "\"Permission non accord\xEF\xBF\xBD"
+       "e (os error 13)\""},
       {"plain", "\"plain\""},
   };
   for (const auto& row : rows) {
@@ -110,24 +117,30 @@ TEST_F(DispatchTest, ArgumentErrors) {
     const char* want_prefix;
   } rows[] = {
       {"scan_default_locations", R"({"options":"x"})",
-       "invalid args `options` for command `scan_default_locations`: invalid type: string \"x\", expected struct "
+       "invalid args `options` for command `scan_default_locations`: invalid type: string \"x\", expected "
+       "struct "
        "ScanOptions"},
       {"scan_default_locations", R"({"options":{"maxEntries":1.5}})",
        "invalid args `options` for command `scan_default_locations`: invalid type: floating point"},
       {"scan_default_locations", R"({"options":[5]})",
        "invalid args `options` for command `scan_default_locations`: invalid length 1"},
       {"scan_default_locations", R"({"options":{"sizeTree":1}})",
-       "invalid args `options` for command `scan_default_locations`: invalid type: integer `1`, expected a boolean"},
+       "invalid args `options` for command `scan_default_locations`: invalid type: integer `1`, expected a "
+       "boolean"},
       {"move_paths_to_trash", "{}",
-       "invalid args `paths` for command `move_paths_to_trash`: command move_paths_to_trash missing required key "
+       "invalid args `paths` for command `move_paths_to_trash`: command move_paths_to_trash missing required "
+       "key "
        "paths"},
       {"move_paths_to_trash", "[1,2]",
-       "invalid args `paths` for command `move_paths_to_trash`: command move_paths_to_trash missing required key "
+       "invalid args `paths` for command `move_paths_to_trash`: command move_paths_to_trash missing required "
+       "key "
        "paths"},
       {"move_paths_to_trash", R"({"paths":5,"confirmation":"x"})",
-       "invalid args `paths` for command `move_paths_to_trash`: invalid type: integer `5`, expected a sequence"},
+       "invalid args `paths` for command `move_paths_to_trash`: invalid type: integer `5`, expected a "
+       "sequence"},
       {"move_paths_to_trash", R"({"paths":["/a",1],"confirmation":"x"})",
-       "invalid args `paths` for command `move_paths_to_trash`: invalid type: integer `1`, expected a string"},
+       "invalid args `paths` for command `move_paths_to_trash`: invalid type: integer `1`, expected a "
+       "string"},
       {"move_paths_to_trash", R"({"paths":["/a"]})",
        "invalid args `confirmation` for command `move_paths_to_trash`: command move_paths_to_trash missing "
        "required key confirmation"},
@@ -146,7 +159,8 @@ TEST_F(DispatchTest, ArgumentErrors) {
 TEST_F(DispatchTest, RawBytesBodyFailsOnTheFirstKey) {
   const Answer scan = call("scan_default_locations", CallArgs{RawBody{"\x01\x02"}});
   EXPECT_EQ(json::parse(scan.text),
-            "invalid args `options` for command `scan_default_locations`: command scan_default_locations expected a "
+            "invalid args `options` for command `scan_default_locations`: command scan_default_locations "
+            "expected a "
             "value for key options but the IPC call used a bytes payload");
   const Answer cancel = call("cancel_scan", CallArgs{RawBody{"x"}});
   EXPECT_TRUE(cancel.ok);
@@ -181,7 +195,8 @@ TEST_F(DispatchTest, TrashChecksComeBeforeAnyPath) {
   home_.file("Downloads/a.dmg", 10);
   const std::string file = home_.path("Downloads/a.dmg");
   const json wrong_token = {{"paths", {file, file, file, file}}, {"confirmation", "MOVE-TO-TRASH"}};
-  EXPECT_EQ(json::parse(call("move_paths_to_trash", CallArgs{wrong_token}).text), "confirmation token is required");
+  EXPECT_EQ(json::parse(call("move_paths_to_trash", CallArgs{wrong_token}).text),
+            "confirmation token is required");
   const json none = {{"paths", json::array()}, {"confirmation", ""}};
   EXPECT_EQ(json::parse(call("move_paths_to_trash", CallArgs{none}).text), "confirmation token is required");
 }

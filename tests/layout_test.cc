@@ -111,7 +111,8 @@ TEST(LayoutTest, MacosNotesNameOnlyFilesThatExist) {
   for (std::sregex_iterator it(doc.begin(), doc.end(), named), end; it != end; ++it) {
     const std::string name = (*it)[1].str();
     if ((*it)[2].matched) continue;
-    const bool exists = name.find('/') != std::string::npos ? fs::exists(kSource / name) : bare_names.contains(name);
+    const bool exists =
+        name.find('/') != std::string::npos ? fs::exists(kSource / name) : bare_names.contains(name);
     if (!exists) missing += name + "\n";
   }
   EXPECT_EQ(missing, "") << "docs/macos.md names files that do not exist";

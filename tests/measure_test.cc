@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "base/unique_fd.h"
-
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -126,8 +125,8 @@ TEST(Measure, PassesExactlySkAndDotInsideTheFolder) {
   const std::string record = tree.path("args");
   stubs.stub("du", "printf '%s\\0' \"$@\" \"$(pwd -P)\" \"$LC_ALL\" \"$VARDLUNE_MARK\" > '" + record +
                        "'\necho 'noise' >&2\nprintf '4\\t%s\\n' \"$2\"");
-  for (const std::string& name : {std::string("plain"), std::string("two words/and\nnewline"),
-                                  std::string("caf\xC3\xA9 \xFF raw")}) {
+  for (const std::string& name :
+       {std::string("plain"), std::string("two words/and\nnewline"), std::string("caf\xC3\xA9 \xFF raw")}) {
     tree.dir(name);
     const std::string path = tree.path(name);
     EXPECT_EQ(measure_directory(path), 4096u) << path;

@@ -1,9 +1,9 @@
 #include "base/os_error.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace vardlune_lite {
 namespace {

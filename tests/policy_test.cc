@@ -1,16 +1,15 @@
 #include "policy/policy.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fmt/format.h>
-
 #include <map>
 #include <string>
 
-#include "policy/builtin_catalogue.h"
 #include "config/app_context.h"
 #include "config/identity.h"
+#include "policy/builtin_catalogue.h"
 #include "policy/page_url.h"
 
 namespace vardlune_lite {
@@ -21,8 +20,8 @@ std::string expand(std::string_view text) {
   std::string out(text);
   std::string upper = vendor_host();
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const auto& [key, value] : {std::pair{std::string("{host}"), vendor_host()},
-                                   std::pair{std::string("{HOST}"), upper}}) {
+  for (const auto& [key, value] :
+       {std::pair{std::string("{host}"), vendor_host()}, std::pair{std::string("{HOST}"), upper}}) {
     for (auto at = out.find(key); at != std::string::npos; at = out.find(key)) {
       out.replace(at, key.size(), value);
     }
@@ -140,9 +139,9 @@ TEST(PolicyTest, HoldsTheFiveCommandsAndTheDefaultSetsWithThreeGrantsEach) {
     EXPECT_EQ(in_policy, op.in_default_set) << op.command;
     if (op.in_default_set) ++granted_per_group[std::string(op.group)];
   }
-  const std::map<std::string, int> expected_counts{
-      {"app", 8},  {"event", 4}, {"image", 5},   {"menu", 22},  {"path", 8},
-      {"resources", 1}, {"tray", 12}, {"webview", 4}, {"window", 28}};
+  const std::map<std::string, int> expected_counts{{"app", 8},   {"event", 4},   {"image", 5},
+                                                   {"menu", 22}, {"path", 8},    {"resources", 1},
+                                                   {"tray", 12}, {"webview", 4}, {"window", 28}};
   EXPECT_EQ(granted_per_group, expected_counts);
 
   for (const auto* command : {"cancel_scan", "move_paths_to_trash", "open_full_disk_access_settings",
@@ -189,8 +188,7 @@ TEST(PolicyTest, RejectsGrantsThatCannotBeRead) {
   Policy policy("https://www.vendor.example");
   for (const auto* origin : {"www.vendor.example", "https://vendor.example/path", "https://u@vendor.example",
                              "https://vendor.example:8443", "about:blank"}) {
-    EXPECT_FALSE(policy.add_grant("cancel_scan", {PageClass::RemoteOrigin, origin, {"main"}, {}}))
-        << origin;
+    EXPECT_FALSE(policy.add_grant("cancel_scan", {PageClass::RemoteOrigin, origin, {"main"}, {}})) << origin;
   }
   EXPECT_FALSE(policy.add_grant("cancel_scan", {PageClass::OwnContent, "", {""}, {}}));
   EXPECT_FALSE(build_site_policy("not a url", "vendor.example").has_value());

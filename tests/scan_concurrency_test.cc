@@ -2,10 +2,9 @@
 // one-thread scan, byte for byte but for its timings; and a cancel ends it
 // promptly with every `du` gone.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -89,8 +88,14 @@ void fill_mixed_home(const TempTree& home) {
   home.file("Library/Preferences/x.plist", 10);
   home.file(".ssh/id_rsa", 10);
   home.file("Documents/bad\xFFname", 500);
-  home.file("\xFE" "-loose", 500);
-  home.file("\xFD" "-loose", 500);
+  home.file(
+      "\xFE"
+      "-loose",
+      500);
+  home.file(
+      "\xFD"
+      "-loose",
+      500);
   home.symlink(home.root(), "Documents/loop");
 }
 
@@ -136,7 +141,8 @@ TEST_F(ScanConcurrency, SizeTreeWaitsForSlowMeasuresTheSameWay) {
   for (int s = 0; s < 8; ++s) home_.file("Documents/slow" + std::to_string(s) + "/node_modules/x", 1);
   for (int b = 0; b < 8; ++b) {
     for (int f = 0; f < 2200; ++f) {
-      home_.file("Documents/big" + std::to_string(b) + "/f" + std::to_string(f), static_cast<std::uint64_t>(f % 17));
+      home_.file("Documents/big" + std::to_string(b) + "/f" + std::to_string(f),
+                 static_cast<std::uint64_t>(f % 17));
     }
   }
   expect_same_reports(ScanOptions{100000000, 64, true});

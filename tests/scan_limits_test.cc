@@ -2,6 +2,7 @@
 // few processes, little address space, few descriptors.  The tool never
 // aborts, and wherever the scan on one thread completes, the threaded scan
 // gives the same report, byte for byte but for its timings.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,8 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "support/cli_runner.h"
 #include "support/temp_tree.h"
 
@@ -26,10 +25,10 @@ namespace {
 using testing::CliLimit;
 using testing::CliOptions;
 using testing::CliRun;
+using testing::run_cli;
 using testing::ScopedEnv;
 using testing::StubPath;
 using testing::TempTree;
-using testing::run_cli;
 
 // The report with its two timings blanked.
 std::string without_timings(const std::string& json_text) {
@@ -38,7 +37,8 @@ std::string without_timings(const std::string& json_text) {
 }
 
 std::string describe(const CliRun& run) {
-  return "exit " + std::to_string(run.exit_code) + ", signal " + std::to_string(run.signal) + ", stderr: " + run.err;
+  return "exit " + std::to_string(run.exit_code) + ", signal " + std::to_string(run.signal) +
+         ", stderr: " + run.err;
 }
 
 // Empty when the two reports are the same but for their timings, else where
@@ -70,10 +70,12 @@ class ScanLimits : public ::testing::Test {
   // latter with `alone_fewer` less of the limit).  Neither may be ended by
   // a signal; where the one-thread scan completes, `args` must give its report.
   void expect_same_as_one_thread(const std::vector<std::string>& args, int resource,
-                                 const std::vector<rlim_t>& values, bool as_nobody, rlim_t alone_fewer = 0) const {
+                                 const std::vector<rlim_t>& values, bool as_nobody,
+                                 rlim_t alone_fewer = 0) const {
     for (const rlim_t value : values) {
       const CliOptions options{.limits = {CliLimit{resource, value}}, .as_nobody = as_nobody};
-      const CliOptions alone_options{.limits = {CliLimit{resource, value - alone_fewer}}, .as_nobody = as_nobody};
+      const CliOptions alone_options{.limits = {CliLimit{resource, value - alone_fewer}},
+                                     .as_nobody = as_nobody};
       const std::string row = "limit " + std::to_string(value) + ", " + args[0] + " " + args.back();
       const CliRun alone = run_cli({"scan", "--json", "--threads", "1"}, alone_options);
       const CliRun run = run_cli(args, options);
@@ -104,7 +106,8 @@ TEST_F(ScanLimits, ProcessLimitsLeaveTheScanWithTheThreadsItGets) {
   // the tool's one thread with one process less to spare.
   expect_same_as_one_thread({"call", "scan_default_locations"}, RLIMIT_NPROC, {2, 3, 4, 5}, true, 1);
   // No room even for the job's thread: a clear failure, no abort.
-  const CliRun none = run_cli({"call", "scan_default_locations"}, {.limits = {{RLIMIT_NPROC, 1}}, .as_nobody = true});
+  const CliRun none =
+      run_cli({"call", "scan_default_locations"}, {.limits = {{RLIMIT_NPROC, 1}}, .as_nobody = true});
   EXPECT_EQ(none.exit_code, 1) << describe(none);
   EXPECT_EQ(none.out, "\"scan task failed: task 1 was cancelled\"\n");
 }
@@ -146,7 +149,10 @@ std::vector<pid_t> recorded_pids(const std::string& path) {
 bool is_escaped_stand_in(pid_t pid) {
   std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
   const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-  return text == std::string("sleep\0" "4.321\0", 12);
+  return text == std::string(
+                     "sleep\0"
+                     "4.321\0",
+                     12);
 }
 
 // SIGTERM at any moment, also while a `du` is being started: no child
@@ -168,7 +174,8 @@ TEST_F(ScanLimits, NoChildOutlivesASigterm) {
   std::vector<pid_t> escaped;
   for (int round = 0; round < 20 && escaped.empty(); ++round) {
     std::ofstream(pid_file, std::ios::trunc).close();
-    const auto started = testing::start_cli({"scan", "--json"}, CliOptions{.stdout_mode = testing::Stdout::DevNull});
+    const auto started =
+        testing::start_cli({"scan", "--json"}, CliOptions{.stdout_mode = testing::Stdout::DevNull});
     ASSERT_GT(started.pid, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     ::kill(started.pid, SIGTERM);

@@ -1,6 +1,7 @@
 #include "scan/scan_options.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 namespace vardlune_lite {
@@ -31,9 +32,21 @@ TEST(ScanOptionsDecoding, AcceptedForms) {
 
 TEST(ScanOptionsDecoding, RejectedForms) {
   const char* rows[] = {
-      R"({"maxDepth":-1})", R"({"maxEntries":1.5})", R"({"maxEntries":1e3})", R"({"maxEntries":1.0})",
-      R"({"maxEntries":"10"})", R"({"maxEntries":true})", R"({"maxEntries":[1]})", R"({"maxEntries":{}})",
-      R"({"maxEntries":18446744073709551616})", "[5]", "[5,6,7]", "[]", R"("x")", "3", "true",
+      R"({"maxDepth":-1})",
+      R"({"maxEntries":1.5})",
+      R"({"maxEntries":1e3})",
+      R"({"maxEntries":1.0})",
+      R"({"maxEntries":"10"})",
+      R"({"maxEntries":true})",
+      R"({"maxEntries":[1]})",
+      R"({"maxEntries":{}})",
+      R"({"maxEntries":18446744073709551616})",
+      "[5]",
+      "[5,6,7]",
+      "[]",
+      R"("x")",
+      "3",
+      "true",
   };
   for (const char* row : rows) {
     EXPECT_FALSE(decode_scan_options(nlohmann::json::parse(row)).has_value()) << row;

@@ -1,9 +1,9 @@
 #include "scan/scan_report.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -26,10 +26,13 @@ TEST(ScanReportEncoding, RecordsKeepTheirKeyOrderAndFullIntegers) {
   const std::string text = to_json(r);
   EXPECT_NE(text.find(R"("scannedAtEpochMs":73786976294838206460,)"), std::string::npos) << text;
   EXPECT_NE(text.find(R"("totalBytes":18446744073709551615,)"), std::string::npos) << text;
-  EXPECT_NE(text.find(R"("roots":[{"label":"Home folder","path":"/h","bytes":1,"files":2,"dirs":3,"accessible":true}])"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          R"("roots":[{"label":"Home folder","path":"/h","bytes":1,"files":2,"dirs":3,"accessible":true}])"),
+      std::string::npos)
       << text;
-  EXPECT_NE(text.find(R"("topFiles":[{"label":"a\"b","path":"/h/a\"b","bytes":9,"files":1}])"), std::string::npos)
+  EXPECT_NE(text.find(R"("topFiles":[{"label":"a\"b","path":"/h/a\"b","bytes":9,"files":1}])"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find(R"("skipped":[{"path":"/h/x","reason":"skipped by safe scan scope"}],"errors":[]})"),
             std::string::npos)

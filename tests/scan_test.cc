@@ -1,14 +1,13 @@
 #include "scan/scan.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_tree.h"
 
@@ -22,9 +21,7 @@ using testing::TempTree;
 // A temp home plus a stand-in `du` that reports 4 KiB for every folder.
 class ScanTest : public ::testing::Test {
  protected:
-  ScanTest() : home_env_("HOME", home_.root()) {
-    stubs_.stub("du", "printf '4\\t%s\\n' \"$2\"");
-  }
+  ScanTest() : home_env_("HOME", home_.root()) { stubs_.stub("du", "printf '4\\t%s\\n' \"$2\""); }
 
   ScanReport scan(ScanOptions options = {}, bool cancelled = false) {
     auto flag = std::make_shared<std::atomic<bool>>(cancelled);
@@ -121,11 +118,13 @@ TEST_F(ScanTest, ScopeRulesSkipLibraryAndHiddenFolders) {
   home_.file("Library/\xFF/secret", 10);
   home_.file("Library/Caches/com.apple.Safari/x", 10);
   const ScanReport r = scan();
-  for (const char* path : {"Library/Preferences", ".ssh", ".\xFF", "Library/\xFF", "Library/Caches/com.apple.Safari"}) {
+  for (const char* path :
+       {"Library/Preferences", ".ssh", ".\xFF", "Library/\xFF", "Library/Caches/com.apple.Safari"}) {
     const std::string text = home_.path(path);
     const bool found = std::ranges::any_of(r.skipped, [&](const ScanError& e) {
       return e.reason == "skipped by safe scan scope" &&
-             (e.path == text || e.path == home_.path(path[0] == '.' ? ".\xEF\xBF\xBD" : "Library/\xEF\xBF\xBD"));
+             (e.path == text ||
+              e.path == home_.path(path[0] == '.' ? ".\xEF\xBF\xBD" : "Library/\xEF\xBF\xBD"));
     });
     EXPECT_TRUE(found) << path;
   }
@@ -217,7 +216,6 @@ TEST_F(ScanTest, MissingHomeIsSkippedAndNoHomeIsAnError) {
     EXPECT_EQ(r.skipped[0].reason, "path does not exist");
   }
 }
-
 
 // A git worktree or submodule has a *file* named .git pointing at the real
 // store: it is a file like any other, counted and bucketed under its own

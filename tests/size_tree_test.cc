@@ -3,10 +3,10 @@
 #include "scan/size_tree.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 
@@ -22,9 +22,12 @@ using testing::TempTree;
 
 std::string kind_name(SizeTreeKind kind) {
   switch (kind) {
-    case SizeTreeKind::Dir: return "dir";
-    case SizeTreeKind::Measured: return "measured";
-    case SizeTreeKind::File: return "file";
+    case SizeTreeKind::Dir:
+      return "dir";
+    case SizeTreeKind::Measured:
+      return "measured";
+    case SizeTreeKind::File:
+      return "file";
   }
   return "?";
 }
@@ -95,8 +98,8 @@ TEST_F(SizeTreeScan, NodesByTable) {
   home_.file("notes.txt", 500);
   home_.file("code/app/node_modules/pkg/index.js", 99999);  // measured whole: 4096 bytes
   home_.file("code/app/main.c", 10);
-  home_.symlink("/", "code/root-link");                     // not counted, not a child
-  home_.file("Library/Preferences/x.plist", 10);            // skipped by the scope: nowhere
+  home_.symlink("/", "code/root-link");           // not counted, not a child
+  home_.file("Library/Preferences/x.plist", 10);  // skipped by the scope: nowhere
   const ScanReport r = scan_tree();
   ASSERT_TRUE(r.size_tree.has_value());
   const SizeTreeNode& root = *r.size_tree;
@@ -145,7 +148,8 @@ TEST_F(SizeTreeScan, NodesByTable) {
 // least 0.1% of the home; the rest is summed in the folder's other*.
 TEST_F(SizeTreeScan, EachFolderKeepsItsLargestAndWhatHasAShare) {
   home_.file("big.img", 1'000'000);
-  for (int i = 0; i < 30; ++i) home_.file("large/f" + std::to_string(i), 2000 + static_cast<std::uint64_t>(i));
+  for (int i = 0; i < 30; ++i)
+    home_.file("large/f" + std::to_string(i), 2000 + static_cast<std::uint64_t>(i));
   for (int i = 0; i < 30; ++i) home_.file("small/f" + std::to_string(i), 10 + static_cast<std::uint64_t>(i));
   const ScanReport r = scan_tree();
   ASSERT_TRUE(r.size_tree.has_value());
@@ -319,7 +323,8 @@ TEST(SizeTreeBuilder, LateMeasuresGiveTheSameTree) {
         for (int m = 0; m < 3; ++m) {
           b.add_measured(2, "m" + std::to_string(m), id);
           const std::optional<std::uint64_t> size =
-              m == 2 ? std::nullopt : std::optional<std::uint64_t>(4096 * static_cast<std::uint64_t>(p % 5 + m));
+              m == 2 ? std::nullopt
+                     : std::optional<std::uint64_t>(4096 * static_cast<std::uint64_t>(p % 5 + m));
           if (late) {
             answers.emplace_back(id, size);
           } else {
@@ -327,7 +332,8 @@ TEST(SizeTreeBuilder, LateMeasuresGiveTheSameTree) {
           }
           ++id;
           b.add_folder(2, "src" + std::to_string(m));
-          for (int f = 0; f < 25; ++f) b.add_file(3, "f" + std::to_string(f), static_cast<std::uint64_t>(f * p));
+          for (int f = 0; f < 25; ++f)
+            b.add_file(3, "f" + std::to_string(f), static_cast<std::uint64_t>(f * p));
         }
       }
       EXPECT_EQ(b.backlog() > 0, late);

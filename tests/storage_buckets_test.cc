@@ -47,7 +47,11 @@ TEST(StorageBuckets, TableOfPaths) {
 TEST(StorageBuckets, InvalidUtf8ComponentKeepsItsPlace) {
   EXPECT_EQ(storage_bucket_path("/Users/ann", "/Users/ann/\xFF/node_modules/x"),
             "/Users/ann/\xEF\xBF\xBD/node_modules");
-  EXPECT_EQ(storage_bucket_path("/Users/ann", "/Users/ann/\xFF" "dir/file"), "/Users/ann/\xEF\xBF\xBD" "dir");
+  EXPECT_EQ(storage_bucket_path("/Users/ann",
+                                "/Users/ann/\xFF"
+                                "dir/file"),
+            "/Users/ann/\xEF\xBF\xBD"
+            "dir");
 }
 
 }  // namespace

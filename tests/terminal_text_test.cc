@@ -1,8 +1,8 @@
 #include "cli/terminal_text.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace vardlune_lite::cli {
 namespace {
@@ -14,7 +14,8 @@ TEST(TerminalText, ControlCharactersAreShownEscaped) {
   } rows[] = {
       {"plain/name.txt", "plain/name.txt"},
       {"", ""},
-      {"Fotos/Sommer \xc3\xa9t\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x93\xb7", "Fotos/Sommer \xc3\xa9t\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x93\xb7"},
+      {"Fotos/Sommer \xc3\xa9t\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x93\xb7",
+       "Fotos/Sommer \xc3\xa9t\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x93\xb7"},
       {"a\nb", "a\\nb"},
       {"a\tb\rc", "a\\tb\\rc"},
       {"\x1b]0;title\x07", "\\e]0;title\\x07"},
@@ -23,10 +24,14 @@ TEST(TerminalText, ControlCharactersAreShownEscaped) {
       {"del\x7f", "del\\x7f"},
       {"back\\slash", "back\\\\slash"},
       // C1 controls: U+009B is a one-character CSI on some terminals.
-      {"csi\xc2\x9b" "2J", "csi\\u009b2J"},
+      {"csi\xc2\x9b"
+       "2J",
+       "csi\\u009b2J"},
       {"nel\xc2\x85", "nel\\u0085"},
       // Bidirectional overrides and line separators.
-      {"evil\xe2\x80\xae" "txt.exe", "evil\\u202etxt.exe"},
+      {"evil\xe2\x80\xae"
+       "txt.exe",
+       "evil\\u202etxt.exe"},
       {"iso\xe2\x81\xa6x\xe2\x81\xa9", "iso\\u2066x\\u2069"},
       {"line\xe2\x80\xa8sep", "line\\u2028sep"},
       {"nbsp\xc2\xa0ok", "nbsp\xc2\xa0ok"},
@@ -58,8 +63,12 @@ TEST(TerminalTail, CutsBetweenCharactersNeverInsideOne) {
       // An escape is kept whole or dropped whole.
       {"abc\n", 3, "…\\n"},
       {"abc\nd", 3, "…d"},
-      {"aa\x1b" "bc", 5, "…\\ebc"},
-      {"aa\x1b" "bc", 4, "…bc"},
+      {"aa\x1b"
+       "bc",
+       5, "…\\ebc"},
+      {"aa\x1b"
+       "bc",
+       4, "…bc"},
       {"abc\xff", 5, "…\\xff"},
       {"abcdef", 1, "…"},
       {"abcdef", 0, ""},

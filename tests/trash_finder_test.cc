@@ -26,10 +26,10 @@ namespace vardlune_lite {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::inode_of;
+using testing::read_file;
 using testing::StubPath;
 using testing::TempTree;
-using testing::read_file;
-using testing::inode_of;
 
 constexpr const char* kStillInPlace =
     "Error during a `trash` operation: Unknown { description: \"the move reported success but the item is "
@@ -202,23 +202,26 @@ TEST_F(TrashFinderTest, AStandInThatMovesSomethingElseIsAFailure) {
   const std::string changed = "path changed during the move: ";
   const std::vector<Row> rows = {
       {"moves another file", "mv \"$H/Documents/other.txt\" \"$H/.Trash/\"",
-       "the move reported success but the item is still in place; {H}/.Trash/other.txt went to the Trash during "
+       "the move reported success but the item is still in place; {H}/.Trash/other.txt went to the Trash "
+       "during "
        "the move and is still there; where it came from is not known",
        "Downloads/race/victim.txt"},
       {"moves the item elsewhere", "mv \"$H/Downloads/race/victim.txt\" \"$H/Documents/\"",
        changed + "the approved item is not in the Trash", "Documents/victim.txt"},
       {"moves the folder, then the item",
-       "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && mv \"$H/Downloads/away/victim.txt\" \"$H/.Trash/\"", "",
-       ".Trash/victim.txt"},
+       "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && mv \"$H/Downloads/away/victim.txt\" \"$H/.Trash/\"",
+       "", ".Trash/victim.txt"},
       {"follows a folder swapped for a link",
        "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && ln -s ../Documents/secret \"$H/Downloads/race\" && "
        "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/\"",
-       "the move reported success but the item is still in place; {H}/.Trash/victim.txt went to the Trash during "
+       "the move reported success but the item is still in place; {H}/.Trash/victim.txt went to the Trash "
+       "during "
        "the move and has been put back as {H}/Documents/secret/victim.txt",
        "Downloads/away/victim.txt"},
   };
   for (const Row& row : rows) {
-    TempTree case_home{{"Downloads/race/victim.txt"}, {"Documents/other.txt"}, {"Documents/secret/victim.txt"}};
+    TempTree case_home{
+        {"Downloads/race/victim.txt"}, {"Documents/other.txt"}, {"Documents/secret/victim.txt"}};
     case_home.dir(".Trash");
     auto item = approve_trash_path(case_home.root(), case_home.path("Downloads/race/victim.txt"));
     ASSERT_TRUE(item.has_value()) << row.name;
@@ -253,19 +256,23 @@ TEST_F(TrashFinderTest, WhatElseWentToTheTrashIsToldAndPutBack) {
     std::string secret_after;  // where the unapproved file is afterwards, below the home folder
   };
   const std::vector<Row> rows = {
-      {"under a name Finder chose", swap + "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/victim 10.32.07.txt\"",
+      {"under a name Finder chose",
+       swap + "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/victim 10.32.07.txt\"",
        "Unknown { description: \"the move reported success but the item is still in place; {H}/.Trash/victim "
-       "10.32.07.txt went to the Trash during the move and has been put back as {H}/Documents/secret/victim.txt\" }",
+       "10.32.07.txt went to the Trash during the move and has been put back as "
+       "{H}/Documents/secret/victim.txt\" }",
        "Documents/secret/victim.txt"},
       {"and the tool said it failed",
        swap + "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/\" && printf 'timed out' >&2 && exit 1",
-       "Os { code: 1, description: \"The AppleScript exited with error. stderr: timed out; {H}/.Trash/victim.txt "
+       "Os { code: 1, description: \"The AppleScript exited with error. stderr: timed out; "
+       "{H}/.Trash/victim.txt "
        "went to the Trash during the move and has been put back as {H}/Documents/secret/victim.txt\" }",
        "Documents/secret/victim.txt"},
       {"and the link was undone before the check",
        swap + "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/\" && rm \"$H/Downloads/race\" && "
               "mv \"$H/Downloads/away\" \"$H/Downloads/race\"",
-       "Unknown { description: \"the move reported success but the item is still in place; {H}/.Trash/victim.txt "
+       "Unknown { description: \"the move reported success but the item is still in place; "
+       "{H}/.Trash/victim.txt "
        "went to the Trash during the move and is still there: it could not be put back as "
        "{H}/Downloads/race/victim.txt: File exists (os error 17)\" }",
        ".Trash/victim.txt"},
@@ -295,10 +302,11 @@ TEST_F(TrashFinderTest, AFailureSaysWhenTheItemIsInTheTrashAnyway) {
   FinderStub stub("mv '" + item.path + "' '" + home.path(".Trash") + "/' && printf 'timed out' >&2; exit 1");
   const auto moved = move(item);
   ASSERT_FALSE(moved.has_value());
-  EXPECT_EQ(moved.error(),
-            "Error during a `trash` operation: Os { code: 1, description: \"The AppleScript exited with error. "
-            "stderr: timed out; yet the approved item is in the Trash, as " +
-                home.path(".Trash/setup.dmg") + "\" }");
+  EXPECT_EQ(
+      moved.error(),
+      "Error during a `trash` operation: Os { code: 1, description: \"The AppleScript exited with error. "
+      "stderr: timed out; yet the approved item is in the Trash, as " +
+          home.path(".Trash/setup.dmg") + "\" }");
   EXPECT_EQ(inode_of(home.path(".Trash/setup.dmg")), item.inode);
 }
 
@@ -332,8 +340,8 @@ class TrashFinderConcurrency : public ::testing::Test {
     const std::string flip = home.path("Downloads/flip");
     const std::string started = markers.path("started");
     const std::string acted = markers.path("acted");
-    FinderStub stub("touch '" + started + "'\nsleep 0.1\nmv '" + race + "/victim.txt' '" + home.path(".Trash") +
-                    "/' 2>/dev/null\ntouch '" + acted + "'\nexit 0");
+    FinderStub stub("touch '" + started + "'\nsleep 0.1\nmv '" + race + "/victim.txt' '" +
+                    home.path(".Trash") + "/' 2>/dev/null\ntouch '" + acted + "'\nexit 0");
     const auto exchange = [&] {
       return ::renameat2(AT_FDCWD, race.c_str(), AT_FDCWD, flip.c_str(), RENAME_EXCHANGE) == 0;
     };
@@ -397,10 +405,10 @@ class TrashFinderConcurrency : public ::testing::Test {
   }
 
   void report(const char* mode, const FinderRaceTally& t) {
-    std::cout << "[ racer    ] finder, " << mode << ": " << t.attempts << " attempts, " << t.swaps << " swaps, "
-              << t.moved << " moved, " << t.unapproved_trashed << " unapproved items sent to the Trash, "
-              << t.put_back << " put back, " << t.left_in_trash << " left in the Trash, " << t.unreported
-              << " of them unreported, " << t.success_not_moved
+    std::cout << "[ racer    ] finder, " << mode << ": " << t.attempts << " attempts, " << t.swaps
+              << " swaps, " << t.moved << " moved, " << t.unapproved_trashed
+              << " unapproved items sent to the Trash, " << t.put_back << " put back, " << t.left_in_trash
+              << " left in the Trash, " << t.unreported << " of them unreported, " << t.success_not_moved
               << " success replies for an item not in the Trash\n";
     EXPECT_EQ(t.unreported, 0) << mode;
     EXPECT_EQ(t.success_not_moved, 0) << mode;

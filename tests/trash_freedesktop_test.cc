@@ -23,13 +23,14 @@ namespace vardlune_lite {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::inode_of;
+using testing::read_file;
 using testing::ScopedEnv;
 using testing::TempTree;
-using testing::read_file;
-using testing::inode_of;
 
 constexpr const char* kVanishedAtTheRename =
-    "Error during a `trash` operation: Os { code: 2, description: \"could not move the item into the Trash: No "
+    "Error during a `trash` operation: Os { code: 2, description: \"could not move the item into the Trash: "
+    "No "
     "such file or directory (os error 2)\" }";
 
 // Names in <trash>/files whose .trashinfo records `original` as their old path.
@@ -89,9 +90,8 @@ TEST_F(TrashFreedesktopTest, ApprovedItemsLandInTheTrashWithTheirRecord) {
   const fs::path files = fs::path(trash) / "files";
   EXPECT_EQ(inode_of(files / file_names[0]), file_inode);
   EXPECT_EQ(read_file(files / file_names[0]), "payload");
-  EXPECT_NE(
-      read_file(fs::path(trash) / "info" / (file_names[0] + ".trashinfo")).find("DeletionDate="),
-      std::string::npos);
+  EXPECT_NE(read_file(fs::path(trash) / "info" / (file_names[0] + ".trashinfo")).find("DeletionDate="),
+            std::string::npos);
   const auto folder_names = trashed_from(folder);
   ASSERT_EQ(folder_names.size(), 1u);
   EXPECT_TRUE(fs::exists(files / folder_names[0] / "_cacache" / "index"));
@@ -232,9 +232,10 @@ TEST_F(TrashFreedesktopTest, WhatWasMovedInsteadIsPutBack) {
       fs::remove_all(home.path("Downloads/moved"));
       continue;
     }
-    EXPECT_EQ((*results)[0].error, "Error during a `trash` operation: Unknown { description: \"path changed "
-                                   "during the move: " +
-                                       row.reason + "; what was moved has been put back\" }")
+    EXPECT_EQ((*results)[0].error,
+              "Error during a `trash` operation: Unknown { description: \"path changed "
+              "during the move: " +
+                  row.reason + "; what was moved has been put back\" }")
         << row.name;
     EXPECT_EQ(inode_of(home.path(row.where_the_item_is)), approved) << row.name;
     if (row.name == "name swapped") {

@@ -29,10 +29,10 @@ namespace vardlune_lite {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::inode_of;
+using testing::read_file;
 using testing::ScopedEnv;
 using testing::TempTree;
-using testing::read_file;
-using testing::inode_of;
 
 // Set only in the child: the temp folder it works in.
 constexpr const char* kInsideVariable = "VARDLUNE_TEST_NAMESPACE_ROOT";
@@ -48,9 +48,8 @@ TEST(TrashOtherDevice, MovesWithinItsOwnVolume) {
 
   TempTree root;
   ScopedEnv inside(kInsideVariable, root.root());
-  const auto child =
-      run_captured("unshare", {"-rm", self, "--gtest_filter=TrashOtherDeviceInNamespace.*",
-                                           "--gtest_also_run_disabled_tests", "--gtest_color=no"});
+  const auto child = run_captured("unshare", {"-rm", self, "--gtest_filter=TrashOtherDeviceInNamespace.*",
+                                              "--gtest_also_run_disabled_tests", "--gtest_color=no"});
   ASSERT_TRUE(child.has_value()) << child.error().text();
   EXPECT_TRUE(child->status.success()) << child->out << child->err;
   EXPECT_NE(child->out.find("[  PASSED  ] 1 test."), std::string::npos) << child->out << child->err;
@@ -59,7 +58,8 @@ TEST(TrashOtherDevice, MovesWithinItsOwnVolume) {
 // Disabled in ordinary runs: only the child started above runs it.
 TEST(TrashOtherDeviceInNamespace, DISABLED_TopDirectoryTrashOrNothing) {
   const char* root_text = std::getenv(kInsideVariable);
-  if (root_text == nullptr) GTEST_SKIP() << "runs only inside the namespace of TrashOtherDevice.MovesWithinItsOwnVolume";
+  if (root_text == nullptr)
+    GTEST_SKIP() << "runs only inside the namespace of TrashOtherDevice.MovesWithinItsOwnVolume";
   const std::string root = root_text;
   const std::string home = root + "/home";
   const std::string uid = std::to_string(::getuid());
@@ -82,8 +82,8 @@ TEST(TrashOtherDeviceInNamespace, DISABLED_TopDirectoryTrashOrNothing) {
       {"no Trash yet", [](const std::string&) {}, ".Trash-" + uid},
       {"shared .Trash with the sticky bit", [&](const std::string& top) { sticky_folder(top + "/.Trash"); },
        ".Trash/" + uid},
-      {"shared .Trash without the sticky bit", [](const std::string& top) { fs::create_directory(top + "/.Trash"); },
-       ".Trash-" + uid},
+      {"shared .Trash without the sticky bit",
+       [](const std::string& top) { fs::create_directory(top + "/.Trash"); }, ".Trash-" + uid},
       {"shared .Trash is a link",
        [&](const std::string& top) {
          sticky_folder(top + "/elsewhere");
@@ -109,9 +109,10 @@ TEST(TrashOtherDeviceInNamespace, DISABLED_TopDirectoryTrashOrNothing) {
     ASSERT_TRUE(results.has_value()) << row.name;
     EXPECT_FALSE(fs::exists(root + "/data/Trash/files/photo.jpg")) << row.name;
     if (!row.trash) {
-      EXPECT_EQ((*results)[0].error,
-                "Error during a `trash` operation: Unknown { description: \"the item is on another device than the "
-                "home Trash, and that device has no Trash folder that can be used; nothing was moved\" }")
+      EXPECT_EQ(
+          (*results)[0].error,
+          "Error during a `trash` operation: Unknown { description: \"the item is on another device than the "
+          "home Trash, and that device has no Trash folder that can be used; nothing was moved\" }")
           << row.name;
       EXPECT_EQ(inode_of(item), inode) << row.name;
       continue;
@@ -120,7 +121,8 @@ TEST(TrashOtherDeviceInNamespace, DISABLED_TopDirectoryTrashOrNothing) {
     const std::string trash = top + "/" + *row.trash;
     EXPECT_EQ(inode_of(trash + "/files/photo.jpg"), inode) << row.name;
     // Path= is relative to the volume's top folder.
-    EXPECT_NE(read_file(trash + "/info/photo.jpg.trashinfo").find("\nPath=sub/photo.jpg\n"), std::string::npos)
+    EXPECT_NE(read_file(trash + "/info/photo.jpg.trashinfo").find("\nPath=sub/photo.jpg\n"),
+              std::string::npos)
         << row.name;
     struct stat st {};
     ASSERT_EQ(::stat(trash.c_str(), &st), 0) << row.name;
@@ -156,7 +158,8 @@ TEST(TrashOtherDevice, UsesOnlyATrashOfTheUsersOwn) {
 // Disabled in ordinary runs: only the child started above runs it.
 TEST(TrashOtherDeviceOwnInNamespace, DISABLED_RefusesTrashFoldersNotTheUsersOwn) {
   const char* root_text = std::getenv(kInsideVariable);
-  if (root_text == nullptr) GTEST_SKIP() << "runs only inside the namespace of TrashOtherDevice.UsesOnlyATrashOfTheUsersOwn";
+  if (root_text == nullptr)
+    GTEST_SKIP() << "runs only inside the namespace of TrashOtherDevice.UsesOnlyATrashOfTheUsersOwn";
   const std::string root = root_text;
   const std::string home = root + "/home";
   const std::string uid = std::to_string(::getuid());
@@ -171,7 +174,9 @@ TEST(TrashOtherDeviceOwnInNamespace, DISABLED_RefusesTrashFoldersNotTheUsersOwn)
     fs::create_directories(path);
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
   };
-  const auto not_own = [](const std::string& path) { return ::chown(path.c_str(), kOtherAccount, kOtherAccount) == 0; };
+  const auto not_own = [](const std::string& path) {
+    return ::chown(path.c_str(), kOtherAccount, kOtherAccount) == 0;
+  };
   struct Row {
     std::string name;
     // Builds the Trash folders below `top`; false when this system cannot.
@@ -243,9 +248,10 @@ TEST(TrashOtherDeviceOwnInNamespace, DISABLED_RefusesTrashFoldersNotTheUsersOwn)
       EXPECT_TRUE(fs::is_empty(top + "/elsewhere")) << row.name;
     }
     if (!row.trash) {
-      EXPECT_EQ((*results)[0].error,
-                "Error during a `trash` operation: Unknown { description: \"the item is on another device than the "
-                "home Trash, and that device has no Trash folder that can be used; nothing was moved\" }")
+      EXPECT_EQ(
+          (*results)[0].error,
+          "Error during a `trash` operation: Unknown { description: \"the item is on another device than the "
+          "home Trash, and that device has no Trash folder that can be used; nothing was moved\" }")
           << row.name;
       EXPECT_EQ(inode_of(item), inode) << row.name;
       continue;

@@ -33,18 +33,18 @@ namespace vardlune_lite {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::inode_of;
 using testing::ScopedEnv;
 using testing::TempTree;
-using testing::inode_of;
 
 enum class Trigger { Inotify, Blind };
 
 struct Tally {
   int attempts = 0;
-  int moved = 0;               // success replies
-  int flips = 0;               // exchanges the racer made
-  int unapproved_moved = 0;    // the secret file left its place
-  int success_not_moved = 0;   // a success reply while the approved item is not in the Trash
+  int moved = 0;              // success replies
+  int flips = 0;              // exchanges the racer made
+  int unapproved_moved = 0;   // the secret file left its place
+  int success_not_moved = 0;  // a success reply while the approved item is not in the Trash
 };
 
 int attempts_per_mode() {
@@ -69,10 +69,12 @@ class TrashRaceConcurrency : public ::testing::Test {
 
   // The racer thread: swaps until `done`, on every new record or blindly
   // with short random pauses.  `ready` once it is watching.
-  void race_until(Trigger trigger, std::atomic<bool>& ready, const std::atomic<bool>& done, int& flips) const {
+  void race_until(Trigger trigger, std::atomic<bool>& ready, const std::atomic<bool>& done,
+                  int& flips) const {
     std::minstd_rand random(std::random_device{}());
     UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (trigger == Trigger::Inotify) ::inotify_add_watch(watch.get(), data.path("Trash/info").c_str(), IN_CREATE);
+    if (trigger == Trigger::Inotify)
+      ::inotify_add_watch(watch.get(), data.path("Trash/info").c_str(), IN_CREATE);
     ready.store(true);
     while (!done.load()) {
       if (trigger == Trigger::Inotify) {
@@ -127,9 +129,9 @@ class TrashRaceConcurrency : public ::testing::Test {
   }
 
   void report(const char* mode, const Tally& t) {
-    std::cout << "[ racer    ] " << mode << ": " << t.attempts << " attempts, " << t.flips << " swaps, " << t.moved
-              << " moved, " << t.unapproved_moved << " unapproved items moved, " << t.success_not_moved
-              << " success replies for an item not in the Trash\n";
+    std::cout << "[ racer    ] " << mode << ": " << t.attempts << " attempts, " << t.flips << " swaps, "
+              << t.moved << " moved, " << t.unapproved_moved << " unapproved items moved, "
+              << t.success_not_moved << " success replies for an item not in the Trash\n";
     EXPECT_EQ(t.unapproved_moved, 0) << mode;
     EXPECT_EQ(t.success_not_moved, 0) << mode;
     EXPECT_GT(t.flips, 0) << mode << ": the racer never swapped, so the test proved nothing";
@@ -151,7 +153,8 @@ class TrashRaceConcurrency : public ::testing::Test {
 TEST_F(TrashRaceConcurrency, FolderRenamedDuringMoves) {
   const std::string renamed = home.path("Downloads/race-renamed");
   const auto mover = make_platform_trash_mover();
-  int attempts = 0, moved = 0, refused = 0, renames = 0, false_failures = 0, success_not_moved = 0, misrecorded = 0;
+  int attempts = 0, moved = 0, refused = 0, renames = 0, false_failures = 0, success_not_moved = 0,
+      misrecorded = 0;
   std::string a_false_failure;
   std::minstd_rand random(std::random_device{}());
   for (int i = 0; i < attempts_per_mode(); ++i) {
@@ -206,8 +209,9 @@ TEST_F(TrashRaceConcurrency, FolderRenamedDuringMoves) {
   }
   std::cout << "[ racer    ] renames: " << attempts << " attempts, " << renames << " renames, " << moved
             << " moved, " << refused << " refused before the move, " << false_failures
-            << " failures after the move, " << success_not_moved << " success replies for an item not in the Trash, "
-            << misrecorded << " records without the approved path\n";
+            << " failures after the move, " << success_not_moved
+            << " success replies for an item not in the Trash, " << misrecorded
+            << " records without the approved path\n";
   EXPECT_EQ(false_failures, 0) << a_false_failure;
   EXPECT_EQ(success_not_moved, 0);
   EXPECT_EQ(misrecorded, 0);
@@ -219,7 +223,9 @@ TEST_F(TrashRaceConcurrency, FolderSwappedWhenTheRecordAppears) {
   report("inotify", run(Trigger::Inotify, attempts_per_mode()));
 }
 
-TEST_F(TrashRaceConcurrency, FolderSwappedBlindly) { report("blind", run(Trigger::Blind, attempts_per_mode())); }
+TEST_F(TrashRaceConcurrency, FolderSwappedBlindly) {
+  report("blind", run(Trigger::Blind, attempts_per_mode()));
+}
 
 }  // namespace
 }  // namespace vardlune_lite

@@ -32,9 +32,9 @@ namespace vardlune_lite {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
 using testing::ScopedEnv;
 using testing::TempTree;
-using testing::read_file;
 
 enum class KillAt { NewEntry, RandomPause };
 

@@ -240,7 +240,7 @@ TEST_F(TrashValidationTest, RefusesItemsInsidePackagesButNotBesideThem) {
            ", which macOS keeps as one item; free cleanup does not move files out of packages";
   };
   struct PackageRow {
-    std::string path;  // below the home folder; a file is created there
+    std::string path;                    // below the home folder; a file is created there
     std::optional<std::string> package;  // the package named in the refusal; nothing: approved
   };
   std::vector<PackageRow> rows = {

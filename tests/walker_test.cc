@@ -529,7 +529,8 @@ TEST(WalkerConcurrency, StatAheadGivesTheSameItemsAndMetadata) {
   TempTree tree;
   std::string rel = "deep";
   for (int level = 0; level < 30; ++level) {
-    for (int f = 0; f < 4; ++f) tree.file(rel + "/f" + std::to_string(f), static_cast<std::uint64_t>(level * 10 + f));
+    for (int f = 0; f < 4; ++f)
+      tree.file(rel + "/f" + std::to_string(f), static_cast<std::uint64_t>(level * 10 + f));
     tree.file(rel + "/side" + std::to_string(level) + "/g", 3);
     rel += "/d";
   }
@@ -543,7 +544,8 @@ TEST(WalkerConcurrency, StatAheadGivesTheSameItemsAndMetadata) {
       WalkerOptions options{UINT64_MAX, max_open};
       options.read_ahead = ahead;
       walk(tree.root(), options, tree.root(), record_with_sizes(runs[ahead], baseline, most_open));
-      EXPECT_LE(most_open, static_cast<int>(max_open + (ahead ? kAheadDescriptors : 0))) << "max_open " << max_open;
+      EXPECT_LE(most_open, static_cast<int>(max_open + (ahead ? kAheadDescriptors : 0)))
+          << "max_open " << max_open;
       EXPECT_EQ(open_descriptor_count(), baseline) << "max_open " << max_open;
     }
     EXPECT_EQ(runs[1], runs[0]) << "max_open " << max_open;
@@ -560,20 +562,23 @@ TEST(WalkerConcurrency, ReadAheadGivesTheSameItemsAndMetadata) {
   TempTree tree;
   std::string rel = "deep";
   for (int level = 0; level < 20; ++level) {
-    for (int f = 0; f < 3; ++f) tree.file(rel + "/f" + std::to_string(f), static_cast<std::uint64_t>(level * 10 + f));
+    for (int f = 0; f < 3; ++f)
+      tree.file(rel + "/f" + std::to_string(f), static_cast<std::uint64_t>(level * 10 + f));
     tree.file(rel + "/side" + std::to_string(level) + "/g", 3);
     tree.file(rel + "/other" + std::to_string(level) + "/h", 4);
     rel += "/d";
   }
   for (int d = 0; d < 40; ++d) {
-    for (int f = 0; f < 3; ++f) tree.file("many/s" + std::to_string(d) + "/f" + std::to_string(f), static_cast<std::uint64_t>(d + f));
+    for (int f = 0; f < 3; ++f)
+      tree.file("many/s" + std::to_string(d) + "/f" + std::to_string(f), static_cast<std::uint64_t>(d + f));
     tree.file("many/s" + std::to_string(d) + "/sub/x", 1);
   }
   for (int f = 0; f < 4200; ++f) tree.file("many/huge/f" + std::to_string(f), static_cast<std::uint64_t>(f));
   tree.symlink("many", "link");
   for (const std::uint64_t max_depth : {std::uint64_t{3}, UINT64_MAX}) {
     for (const std::size_t max_open : {std::size_t{2}, std::size_t{10}}) {
-      const std::string row = "max_depth " + std::to_string(max_depth) + ", max_open " + std::to_string(max_open);
+      const std::string row =
+          "max_depth " + std::to_string(max_depth) + ", max_open " + std::to_string(max_open);
       std::vector<std::string> runs[2];
       std::atomic<std::uint64_t> deepest_asked{0};  // asked on both threads
       for (const bool ahead : {false, true}) {
@@ -604,7 +609,8 @@ TEST(WalkerConcurrency, ReadAheadGivesTheSameItemsAndMetadata) {
 // file added to it once it has been reported is always seen.
 TEST(WalkerConcurrency, ReadAheadNeverListsAFolderTheFilterRefuses) {
   TempTree tree;
-  for (int d = 0; d < 60; ++d) tree.file("top/" + std::string(d % 2 == 0 ? "open" : "shut") + std::to_string(d) + "/f", 1);
+  for (int d = 0; d < 60; ++d)
+    tree.file("top/" + std::string(d % 2 == 0 ? "open" : "shut") + std::to_string(d) + "/f", 1);
   WalkerOptions options{};
   options.read_ahead = true;
   options.will_enter = [](std::string_view path, std::uint64_t) {
@@ -614,9 +620,11 @@ TEST(WalkerConcurrency, ReadAheadNeverListsAFolderTheFilterRefuses) {
   bool paused = false;
   walk(tree.root(), options, tree.root(), [&](Walker&, const Item& item) {
     // Time for the worker to read ahead whatever it may.
-    if (item.depth == 2 && !std::exchange(paused, true)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (item.depth == 2 && !std::exchange(paused, true))
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::string name = item.path.substr(item.path.rfind('/') + 1);
-    if (item.type == EntryType::Directory && name.substr(0, 4) == "shut") tree.file(relative(tree.root(), item.path) + "/added", 2);
+    if (item.type == EntryType::Directory && name.substr(0, 4) == "shut")
+      tree.file(relative(tree.root(), item.path) + "/added", 2);
     if (name == "added") added_seen.push_back(relative(tree.root(), item.path));
   });
   EXPECT_EQ(added_seen.size(), 30u);
@@ -747,7 +755,8 @@ TEST_P(WalkerTest, PermissionFailuresNameTheDirectoryOrFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, WalkerTest,
-                         ::testing::Combine(testing::kAllReaderKinds, ::testing::Values(Mode::Plain, Mode::ReadAhead)),
+                         ::testing::Combine(testing::kAllReaderKinds,
+                                            ::testing::Values(Mode::Plain, Mode::ReadAhead)),
                          walker_case_name);
 
 TEST(BufferedListing, GivesBackEveryEntryInOrderAcrossChunks) {

@@ -2,9 +2,8 @@
 // every decoder of the page's arguments so their errors read alike.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 namespace vardlune_lite {
 

@@ -1,8 +1,7 @@
 #include "base/os_error.h"
 
-#include <string.h>
-
 #include <fmt/format.h>
+#include <string.h>
 
 namespace vardlune_lite {
 namespace {

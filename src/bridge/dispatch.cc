@@ -1,8 +1,8 @@
 #include "bridge/dispatch.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "bridge/job_threads.h"
 #include "commands/move_paths_command.h"
@@ -34,11 +34,11 @@ void run(const RunsInline& how, const CommandCall& call, const Reply& reply) { a
 void run(const RunsAsJob& how, const CommandCall& call, const Reply& reply) {
   auto job = how.start(call);
   if (!job) return reply.fail(job.error());
-  run_job<CommandAnswer>(std::move(*job),
-                         [reply, prefix = how.failure_prefix](std::expected<CommandAnswer, std::string> outcome) {
-                           if (!outcome) return reply.fail(fmt::format("{}{}", prefix, outcome.error()));
-                           answer(reply, std::move(*outcome));
-                         });
+  run_job<CommandAnswer>(std::move(*job), [reply, prefix = how.failure_prefix](
+                                              std::expected<CommandAnswer, std::string> outcome) {
+    if (!outcome) return reply.fail(fmt::format("{}{}", prefix, outcome.error()));
+    answer(reply, std::move(*outcome));
+  });
 }
 
 }  // namespace

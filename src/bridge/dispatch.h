@@ -50,8 +50,7 @@ std::span<const CommandEntry> command_table();
 // commands (the caller answers "Command {name} not found").  Otherwise the
 // call has been answered before the return (inline commands) or will be
 // answered exactly once from a job thread (long commands).
-bool dispatch_command(std::string_view name, const CallArgs& args, Reply reply,
-                      const StateRegistry& states);
+bool dispatch_command(std::string_view name, const CallArgs& args, Reply reply, const StateRegistry& states);
 
 // "Command {name} not found"
 std::string command_not_found(std::string_view name);

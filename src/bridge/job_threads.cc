@@ -1,14 +1,14 @@
 #include "bridge/job_threads.h"
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace vardlune_lite {
 namespace {

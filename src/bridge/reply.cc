@@ -15,8 +15,9 @@ void Reply::fail(std::string_view message) const {
   if (state_->done.exchange(true)) return;
   // OS error texts and echoed names may hold bytes that are not UTF-8 (a
   // Latin-1 locale, a name as sent); they are replaced, never thrown on.
-  state_->sink(false, nlohmann::json(std::string(message))
-                          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  state_->sink(
+      false,
+      nlohmann::json(std::string(message)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 bool Reply::completed() const { return state_->done.load(); }

@@ -3,8 +3,9 @@
 // thread need no lock).  A state type names itself with kTypeName.
 #pragma once
 
-#include <expected>
 #include <fmt/format.h>
+
+#include <expected>
 #include <memory>
 #include <string>
 #include <typeindex>

@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/locations.h"
+#include "base/os_error.h"
 #include "cleanup/held_folder.h"
 #include "cleanup/trash_failure.h"
 #include "config/confirmation_token.h"
-#include "base/os_error.h"
 #include "platform/trash_folder_ops.h"
-#include "base/locations.h"
 
 namespace vardlune_lite {
 namespace {
@@ -46,8 +46,8 @@ std::optional<std::string> unconfirmed(const ApprovedItem& item, const HeldParen
 // left in the Trash without the way back.
 std::string put_back(const HeldParent& parent, const TrashLanding& landing, std::string reason) {
   if (landing.name.empty() || !landing.folder) return reason;
-  if (const auto back =
-          rename_no_replace(landing.folder.get(), landing.name.c_str(), parent.folder.get(), parent.leaf.c_str());
+  if (const auto back = rename_no_replace(landing.folder.get(), landing.name.c_str(), parent.folder.get(),
+                                          parent.leaf.c_str());
       !back) {
     return reason + "; what was moved stays in the Trash: " + os_error_text(back.error());
   }

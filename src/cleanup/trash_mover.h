@@ -35,10 +35,10 @@ struct TrashHandOver {
 // approved identity and, if the check fails, renames that entry back into the
 // held folder and removes the record.
 struct TrashLanding {
-  UniqueFd folder;             // the Trash folder that now holds the item
-  std::string name;            // its name there; empty when it cannot be found
-  UniqueFd record_folder;      // the folder of the put-back record, if the mover wrote one
-  std::string record_name;     // empty when the mover wrote none
+  UniqueFd folder;          // the Trash folder that now holds the item
+  std::string name;         // its name there; empty when it cannot be found
+  UniqueFd record_folder;   // the folder of the put-back record, if the mover wrote one
+  std::string record_name;  // empty when the mover wrote none
   // When the item is not where it should be: what else the mover found gone
   // to the Trash and what it did about it, for the failure text; empty when
   // nothing else went there.

@@ -92,7 +92,8 @@ std::expected<std::vector<TrashEntry>, int> trash_before(const std::string& tras
 std::optional<std::string> path_changed(const TrashHandOver& hand_over) {
   auto again = recheck_approved_item(hand_over.item);
   if (!again) return std::move(again.error());
-  struct stat now {}, held {};
+  struct stat now {
+  }, held{};
   if (::fstat(again->folder.get(), &now) != 0 || ::fstat(hand_over.parent, &held) != 0 ||
       now.st_dev != held.st_dev || now.st_ino != held.st_ino) {
     return std::string(kPathNowOtherItem);
@@ -109,8 +110,8 @@ bool may_be_finder_name_for(std::string_view name, std::string_view leaf) {
   const bool has_extension = dot != std::string_view::npos && dot > 0;
   const std::string_view stem = has_extension ? leaf.substr(0, dot) : leaf;
   const std::string_view extension = has_extension ? leaf.substr(dot) : std::string_view();
-  return name.size() > stem.size() + 1 + extension.size() && name.starts_with(stem) && name[stem.size()] == ' ' &&
-         name.ends_with(extension);
+  return name.size() > stem.size() + 1 + extension.size() && name.starts_with(stem) &&
+         name[stem.size()] == ' ' && name.ends_with(extension);
 }
 
 // The folder that the approved path's folder part leads to now, links
@@ -142,21 +143,25 @@ std::string put_back_or_describe(int trash, const std::string& trash_path, const
   if (!may_be_finder_name_for(entry.name, hand_over.leaf)) return unknown_origin;
   const auto origin = origin_of(hand_over.item, hand_over.leaf);
   if (!origin) return unknown_origin;
-  const auto back = rename_no_replace(trash, entry.name.c_str(), origin->held.folder.get(), origin->held.leaf.c_str());
+  const auto back =
+      rename_no_replace(trash, entry.name.c_str(), origin->held.folder.get(), origin->held.leaf.c_str());
   if (back) return went + "has been put back as " + origin->path;
-  return went + "is still there: it could not be put back as " + origin->path + ": " + os_error_text(back.error());
+  return went + "is still there: it could not be put back as " + origin->path + ": " +
+         os_error_text(back.error());
 }
 
 // Everything that arrived in `trash` since `before`, each put back or
 // described; empty when nothing did.
-std::string something_else(const std::string& trash_path, const std::expected<std::vector<TrashEntry>, int>& before,
+std::string something_else(const std::string& trash_path,
+                           const std::expected<std::vector<TrashEntry>, int>& before,
                            const TrashHandOver& hand_over) {
   UniqueFd trash(::open(trash_path.c_str(), kOpenTrash));
   if (!trash && errno == ENOENT) return {};
   const std::expected<std::vector<TrashEntry>, int> after =
       trash ? entries_of(trash.get()) : std::unexpected(errno);
   if (!before || !after) {
-    return "what else went to the Trash cannot be checked: " + os_error_text(before ? after.error() : before.error());
+    return "what else went to the Trash cannot be checked: " +
+           os_error_text(before ? after.error() : before.error());
   }
   std::string out;
   for (const TrashEntry& entry : *after) {

@@ -48,7 +48,8 @@ std::string percent_encoded(std::string_view path) {
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
     const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                       (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+                       (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                       c == '/';
     if (plain) {
       out += c;
     } else {
@@ -93,9 +94,11 @@ std::expected<UniqueFd, int> open_or_make(int dir, const std::string& name) {
 
 std::expected<TrashFolders, std::string> files_and_info(int trash, std::string original_path) {
   auto files = open_or_make(trash, "files");
-  if (!files) return std::unexpected(trash_failure_system("could not open the Trash's files folder", files.error()));
+  if (!files)
+    return std::unexpected(trash_failure_system("could not open the Trash's files folder", files.error()));
   auto info = open_or_make(trash, "info");
-  if (!info) return std::unexpected(trash_failure_system("could not open the Trash's info folder", info.error()));
+  if (!info)
+    return std::unexpected(trash_failure_system("could not open the Trash's info folder", info.error()));
   return TrashFolders{std::move(*files), std::move(*info), std::move(original_path)};
 }
 
@@ -117,7 +120,7 @@ std::optional<dev_t> home_trash_device(std::filesystem::path trash) {
 
 // The home Trash's folders, or nothing when the item is on another device.
 std::expected<std::optional<TrashFolders>, std::string> home_trash(std::string_view home,
-                                                                  const ApprovedItem& item) {
+                                                                   const ApprovedItem& item) {
   const char* data_home = ::getenv("XDG_DATA_HOME");
   // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules say.
   const std::filesystem::path data =
@@ -184,11 +187,13 @@ std::optional<TrashFolders> own_trash(int dir, const std::string& name, uid_t ui
 std::optional<TrashFolders> volume_trash(int top, uid_t uid, dev_t device, const std::string& original_path) {
   const std::string uid_text = std::to_string(uid);
   struct stat st {};
-  if (::fstatat(top, ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+  if (::fstatat(top, ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+      (st.st_mode & S_ISVTX)) {
     UniqueFd shared(::openat(top, ".Trash", kOpenFolder));
     struct stat opened {};
     // The checks hold for the folder that was opened, not only for the name.
-    if (shared && ::fstat(shared.get(), &opened) == 0 && opened.st_ino == st.st_ino && (opened.st_mode & S_ISVTX)) {
+    if (shared && ::fstat(shared.get(), &opened) == 0 && opened.st_ino == st.st_ino &&
+        (opened.st_mode & S_ISVTX)) {
       if (auto mine = own_trash(shared.get(), uid_text, uid, device, original_path)) return mine;
     }
   }
@@ -216,9 +221,9 @@ std::string path_below_top(int top, const std::string& path) {
 }
 
 std::expected<TrashFolders, std::string> top_directory_trash(const TrashHandOver& hand_over) {
-  const std::string no_trash =
-      trash_failure_unknown("the item is on another device than the home Trash, and that device has no Trash "
-                            "folder that can be used; nothing was moved");
+  const std::string no_trash = trash_failure_unknown(
+      "the item is on another device than the home Trash, and that device has no Trash "
+      "folder that can be used; nothing was moved");
   auto top = volume_top(hand_over.parent);
   if (!top) return std::unexpected(no_trash);
   auto folders = volume_trash(top->get(), ::getuid(), hand_over.item.device,
@@ -259,7 +264,8 @@ std::expected<void, int> write_record_by_temp_name(int info, const std::string& 
   int error = write_all(fd.get(), text);
   fd.reset();
   if (error == 0) {
-    if (const auto renamed = rename_no_replace(info, temp.c_str(), info, name.c_str()); !renamed) error = renamed.error();
+    if (const auto renamed = rename_no_replace(info, temp.c_str(), info, name.c_str()); !renamed)
+      error = renamed.error();
   }
   if (error != 0) {
     ::unlinkat(info, temp.c_str(), 0);
@@ -299,7 +305,8 @@ std::expected<TrashLanding, std::string> place(const TrashHandOver& hand_over, T
       return std::unexpected(trash_failure_system("could not write the put-back record", written.error()));
     }
     const auto renamed = rename_no_replace(hand_over.parent, leaf.c_str(), folders.files.get(), name.c_str());
-    if (renamed) return TrashLanding{std::move(folders.files), name, std::move(folders.info), record_name, {}};
+    if (renamed)
+      return TrashLanding{std::move(folders.files), name, std::move(folders.info), record_name, {}};
     const int rename_error = renamed.error();
     ::unlinkat(folders.info.get(), record_name.c_str(), 0);
     if (rename_error != EEXIST)
@@ -323,6 +330,8 @@ class FreedesktopTrashMover final : public TrashMover {
 
 }  // namespace
 
-std::unique_ptr<TrashMover> make_freedesktop_trash_mover() { return std::make_unique<FreedesktopTrashMover>(); }
+std::unique_ptr<TrashMover> make_freedesktop_trash_mover() {
+  return std::make_unique<FreedesktopTrashMover>();
+}
 
 }  // namespace vardlune_lite

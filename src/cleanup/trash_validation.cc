@@ -9,10 +9,10 @@
 #include <optional>
 #include <utility>
 
-#include "rules/cache_rules.h"
-#include "base/os_error.h"
 #include "base/locations.h"
+#include "base/os_error.h"
 #include "base/path_text.h"
+#include "rules/cache_rules.h"
 
 namespace vardlune_lite {
 namespace {
@@ -92,7 +92,8 @@ std::expected<std::string, std::string> validate_trash_path(std::string_view hom
 std::expected<HeldParent, std::string> recheck_approved_item(const ApprovedItem& item) {
   auto parent = hold_parent_folder(item.path);
   if (!parent) {
-    if (parent.error() == ELOOP || parent.error() == ENOTDIR) return std::unexpected(std::string(kPathNowLinked));
+    if (parent.error() == ELOOP || parent.error() == ENOTDIR)
+      return std::unexpected(std::string(kPathNowLinked));
     return std::unexpected(unavailable(kPathUnavailable, parent.error()));
   }
   struct stat st {};

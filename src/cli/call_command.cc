@@ -2,8 +2,8 @@
 #include <iostream>
 #include <mutex>
 
-#include "commands/app_state.h"
 #include "cli/cli.h"
+#include "commands/app_state.h"
 
 namespace vardlune_lite::cli {
 

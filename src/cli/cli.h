@@ -7,9 +7,8 @@
 // 2 usage error.
 #pragma once
 
-#include <string>
-
 #include <CLI/CLI.hpp>
+#include <string>
 
 #include "bridge/dispatch.h"
 

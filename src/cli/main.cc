@@ -6,8 +6,9 @@
 namespace {
 
 int run(int argc, char** argv) {
-  CLI::App app{"Vardlune Lite: scan the home folder for what takes space, and move confirmed items to the Trash.",
-               "vardlune"};
+  CLI::App app{
+      "Vardlune Lite: scan the home folder for what takes space, and move confirmed items to the Trash.",
+      "vardlune"};
   app.require_subcommand(1);
   int exit_code = 0;
   vardlune_lite::cli::add_scan_command(app, exit_code);

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
-#include <new>
 #include <iostream>
+#include <new>
 
 #include "cli/cli.h"
 #include "cli/terminal_text.h"
@@ -65,14 +65,16 @@ void print_items(const char* title, const std::vector<DiskItem>& items, std::siz
 void print_tree(const SizeTreeNode& node, std::size_t limit, int levels, int indent) {
   for (std::size_t i = 0; i < node.children.size() && i < limit; ++i) {
     const SizeTreeNode& child = node.children[i];
-    std::cout << fmt::format("  {:>9}  {}{}{}\n", human_size(child.bytes), std::string(2 * static_cast<std::size_t>(indent), ' '),
+    std::cout << fmt::format("  {:>9}  {}{}{}\n", human_size(child.bytes),
+                             std::string(2 * static_cast<std::size_t>(indent), ' '),
                              terminal_text(child.name), child.kind == SizeTreeKind::File ? "" : "/");
     if (levels > 1) print_tree(child, limit, levels - 1, indent + 1);
   }
   const std::size_t hidden = node.children.size() > limit ? node.children.size() - limit : 0;
   const std::uint64_t rest = node.other_count + hidden;
   if (rest > 0) {
-    std::cout << fmt::format("  {:>9}  {}({} more)\n", "", std::string(2 * static_cast<std::size_t>(indent), ' '), rest);
+    std::cout << fmt::format("  {:>9}  {}({} more)\n", "",
+                             std::string(2 * static_cast<std::size_t>(indent), ' '), rest);
   }
 }
 
@@ -80,8 +82,9 @@ void print_summary(const ScanReport& r, std::size_t limit) {
   for (const ScanRoot& root : r.roots) {
     std::cout << fmt::format("{}: {}\n", terminal_text(root.label), terminal_text(root.path));
   }
-  std::cout << fmt::format("Total: {} in {} files and {} folders, scanned in {:.1f}s{}\n", human_size(r.total_bytes),
-                           r.total_files, r.total_dirs, static_cast<double>(r.duration_ms) / 1000.0,
+  std::cout << fmt::format("Total: {} in {} files and {} folders, scanned in {:.1f}s{}\n",
+                           human_size(r.total_bytes), r.total_files, r.total_dirs,
+                           static_cast<double>(r.duration_ms) / 1000.0,
                            r.cancelled ? " (cancelled: partial results)" : "");
   for (const ScanError& s : r.skipped) {
     if (is_entry_limit_reason(s.reason)) {
@@ -143,10 +146,11 @@ void add_scan_command(CLI::App& app, int& exit_code) {
   sub->add_flag("--json", flags->json, "Print the scan report as JSON");
   sub->add_flag("--size-tree", flags->size_tree,
                 "Also build the size tree: the largest items in every folder, down to any depth");
-  sub->add_option("--threads", flags->threads,
-                  fmt::format("Threads to use; 1 walks and measures on one thread, 0 (default) uses every core "
-                              "(at most {})",
-                              kMaxScanThreads))
+  sub->add_option(
+         "--threads", flags->threads,
+         fmt::format("Threads to use; 1 walks and measures on one thread, 0 (default) uses every core "
+                     "(at most {})",
+                     kMaxScanThreads))
       ->check(CLI::Validator(check_thread_count, "UINT"));
   sub->callback([flags, &exit_code] {
     const CancelFlag cancel = make_cancel_flag();

@@ -86,7 +86,8 @@ std::expected<void, std::string> finish_standard_output(bool was_closed) {
   }
   lost = lost || std::ferror(stdout) != 0;
   if (!lost) return {};
-  if (g_output_buffer != nullptr && g_output_buffer->first_error() != 0) error = g_output_buffer->first_error();
+  if (g_output_buffer != nullptr && g_output_buffer->first_error() != 0)
+    error = g_output_buffer->first_error();
   return std::unexpected("could not write standard output: " +
                          (error != 0 ? os_error_text(error) : std::string("write error")));
 }

@@ -1,11 +1,11 @@
 #include "cli/terminal_text.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace vardlune_lite::cli {
 namespace {
@@ -44,8 +44,8 @@ std::optional<Decoded> decode(std::string_view text) {
 
 // Marks that change how the text around them is laid out or read.
 bool is_layout_mark(char32_t c) {
-  return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
+  return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 // How one character (or one undecodable byte) shows on the terminal.
@@ -58,12 +58,18 @@ std::string shown(std::string_view text, std::size_t& length) {
   length = decoded->length;
   const char32_t c = decoded->code;
   switch (c) {
-    case '\\': return "\\\\";
-    case '\t': return "\\t";
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case 0x1B: return "\\e";
-    default: break;
+    case '\\':
+      return "\\\\";
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case 0x1B:
+      return "\\e";
+    default:
+      break;
   }
   if (c < 0x20 || c == 0x7F) return fmt::format("\\x{:02x}", static_cast<unsigned>(c));
   if (is_layout_mark(c)) return fmt::format("\\u{:04x}", static_cast<unsigned>(c));

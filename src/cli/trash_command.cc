@@ -32,13 +32,15 @@ void add_trash_command(CLI::App& app, int& exit_code) {
     bool json = false;
   };
   auto flags = std::make_shared<Flags>();
-  sub->add_option("PATH", flags->paths, "Items to move: files in Desktop, Downloads or Movies, or approved caches")
+  sub->add_option("PATH", flags->paths,
+                  "Items to move: files in Desktop, Downloads or Movies, or approved caches")
       ->required();
   sub->add_flag("--yes,-y", flags->yes, "Do not ask; for scripts");
   sub->add_flag("--json", flags->json, "Print the command's reply (the array of results) as JSON");
   sub->callback([flags, &exit_code] {
     if (flags->paths.size() > kMaxTrashPaths) {
-      std::cerr << fmt::format("vardlune trash: at most {} paths per request; nothing was moved\n", kMaxTrashPaths);
+      std::cerr << fmt::format("vardlune trash: at most {} paths per request; nothing was moved\n",
+                               kMaxTrashPaths);
       exit_code = 2;
       return;
     }
@@ -46,14 +48,16 @@ void add_trash_command(CLI::App& app, int& exit_code) {
     std::size_t approved = 0;
     if (!flags->json) {
       for (const std::string& path : flags->paths) {
-        const auto verdict = home ? validate_trash_path(*home, path)
-                                  : std::expected<std::string, std::string>(
-                                        std::unexpected("could not find home directory"));
+        const auto verdict =
+            home ? validate_trash_path(*home, path)
+                 : std::expected<std::string, std::string>(std::unexpected("could not find home directory"));
         if (verdict) {
           ++approved;
-          std::cout << fmt::format("  approved  {}\n            -> {}\n", terminal_text(path), terminal_text(*verdict));
+          std::cout << fmt::format("  approved  {}\n            -> {}\n", terminal_text(path),
+                                   terminal_text(*verdict));
         } else {
-          std::cout << fmt::format("  refused   {}\n            {}\n", terminal_text(path), terminal_text(verdict.error()));
+          std::cout << fmt::format("  refused   {}\n            {}\n", terminal_text(path),
+                                   terminal_text(verdict.error()));
         }
       }
     }
@@ -78,7 +82,8 @@ void add_trash_command(CLI::App& app, int& exit_code) {
     }
     const auto results = nlohmann::json::parse(outcome.json_text);
     // Both forms end alike: 0 only when every item was moved.
-    const bool all_moved = std::ranges::all_of(results, [](const auto& result) { return result["ok"].template get<bool>(); });
+    const bool all_moved =
+        std::ranges::all_of(results, [](const auto& result) { return result["ok"].template get<bool>(); });
     exit_code = all_moved ? 0 : 1;
     if (flags->json) {
       std::cout << outcome.json_text << '\n';
@@ -88,7 +93,8 @@ void add_trash_command(CLI::App& app, int& exit_code) {
       const bool ok = result["ok"].get<bool>();
       const std::string path = terminal_text(result["path"].get<std::string>());
       std::cout << (ok ? fmt::format("moved     {}\n", path)
-                       : fmt::format("not moved {}: {}\n", path, terminal_text(result["error"].get<std::string>())));
+                       : fmt::format("not moved {}: {}\n", path,
+                                     terminal_text(result["error"].get<std::string>())));
     }
   });
 }

@@ -10,8 +10,9 @@ using nlohmann::json;
 
 std::expected<const json*, std::string> ArgReader::lookup(std::string_view key, bool required) const {
   if (std::holds_alternative<RawBody>(args_)) {
-    return fail(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                                 command_, key));
+    return fail(key,
+                fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                            command_, key));
   }
   const json& body = std::get<json>(args_);
   if (body.is_object()) {

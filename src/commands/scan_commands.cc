@@ -1,6 +1,7 @@
 #include "commands/scan_commands.h"
 
 #include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "scan/scan.h"

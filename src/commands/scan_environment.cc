@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/identity.h"
 #include "base/locations.h"
 #include "base/path_text.h"
+#include "config/identity.h"
 
 namespace vardlune_lite {
 namespace {

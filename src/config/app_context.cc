@@ -1,8 +1,8 @@
 #include "config/app_context.h"
 
-#include <charconv>
-
 #include <fmt/format.h>
+
+#include <charconv>
 
 #include "config/identity.h"
 #include "policy/page_url.h"
@@ -68,8 +68,7 @@ std::expected<AppContext, std::string> build_app_context() {
   };
 }
 
-std::expected<void, std::string> check_command_policy(std::string_view command,
-                                                      std::string_view window_label,
+std::expected<void, std::string> check_command_policy(std::string_view command, std::string_view window_label,
                                                       std::string_view page_url) {
   const auto policy = build_site_policy(scanner_page_url(), vendor_host());
   if (!policy) return std::unexpected(policy.error());

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config/page_scripts.h"
-#include "policy/policy.h"
 #include "config/window_icon.h"
+#include "policy/policy.h"
 
 namespace vardlune_lite {
 
@@ -39,7 +39,7 @@ struct WindowConfig {
   bool create_at_startup = true;
   std::string url;  // opened as an external address
   std::string title;
-  Size size;        // of the content area, in logical units
+  Size size;  // of the content area, in logical units
   Size min_size;
   bool centre = true;
   bool resizable = true, maximizable = true, minimizable = true, closable = true;
@@ -66,8 +66,7 @@ std::expected<SemanticVersion, std::string> parse_semantic_version(std::string_v
 
 // The compiled policy's decision for a call from `window_label` (which also
 // serves as the web view label) on `page_url`.
-std::expected<void, std::string> check_command_policy(std::string_view command,
-                                                      std::string_view window_label,
+std::expected<void, std::string> check_command_policy(std::string_view command, std::string_view window_label,
                                                       std::string_view page_url);
 
 }  // namespace vardlune_lite

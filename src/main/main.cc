@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "commands/app_state.h"
+#include "base/os_error.h"
 #include "bridge/dispatch.h"
+#include "commands/app_state.h"
 #include "config/app_context.h"
 #include "main/stack_thread.h"
-#include "base/os_error.h"
 #include "shell/app_builder.h"
 
 namespace vardlune_lite {
@@ -35,7 +35,8 @@ int run() {
   if (!built) fail("unable to create thread with 8MiB stack: " + os_error_text(built.error()));
   if (!context) fail("the generated application context failed during creation: " + context.error());
 
-  if (auto ran = builder.run(std::move(*context)); !ran) fail("error while running Vardlune Lite: " + ran.error());
+  if (auto ran = builder.run(std::move(*context)); !ran)
+    fail("error while running Vardlune Lite: " + ran.error());
   return 0;
 }
 

@@ -45,8 +45,9 @@ enum class DirReaderKind { Native, Readdir };
 // Opens `name` relative to `parent_fd` (AT_FDCWD for an absolute or cwd path).
 // follow_link: whether a symbolic link at `name` may be followed (only the
 // walk's start follows one).  Returns errno on failure.
-std::expected<std::unique_ptr<DirReader>, int> open_dir_reader(
-    int parent_fd, const char* name, bool follow_link, DirReaderKind kind = DirReaderKind::Native);
+std::expected<std::unique_ptr<DirReader>, int> open_dir_reader(int parent_fd, const char* name,
+                                                               bool follow_link,
+                                                               DirReaderKind kind = DirReaderKind::Native);
 
 // A bare descriptor of the directory `name` relative to `parent_fd`, opened
 // as the readers open theirs (never a non-directory, a link only when

@@ -34,8 +34,8 @@ struct LaunchError {
 
 struct CapturedRun {
   WaitStatus status;
-  std::string out;  // whole standard output (up to CaptureOptions::max_output)
-  std::string err;  // whole standard error (empty when not captured)
+  std::string out;       // whole standard output (up to CaptureOptions::max_output)
+  std::string err;       // whole standard error (empty when not captured)
   bool stopped = false;  // ended by CaptureOptions::stop
 };
 

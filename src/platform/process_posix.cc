@@ -14,9 +14,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <optional>
-#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -172,8 +172,8 @@ class SpawnSetup {
     std::vector<char*> env;
     if (plain_locale) env = plain_locale_environment();
     pid_t pid = -1;
-    const int rc =
-        ::posix_spawnp(&pid, program.c_str(), &actions_, &attr_, argv->data(), plain_locale ? env.data() : environ);
+    const int rc = ::posix_spawnp(&pid, program.c_str(), &actions_, &attr_, argv->data(),
+                                  plain_locale ? env.data() : environ);
     if (rc != 0) return std::unexpected(LaunchError{rc});
     return pid;
   }

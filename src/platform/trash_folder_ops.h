@@ -18,7 +18,8 @@ extern const int kHeldFolderFlags;
 
 // Renames `from_name` in `from_dir` to `to_name` in `to_dir`, failing with
 // EEXIST instead of replacing an item that already has the new name.
-std::expected<void, int> rename_no_replace(int from_dir, const char* from_name, int to_dir, const char* to_name);
+std::expected<void, int> rename_no_replace(int from_dir, const char* from_name, int to_dir,
+                                           const char* to_name);
 
 // A new file in `dir` that has no name yet (mode 0600, open for writing).
 // Fails (ENOTSUP, EOPNOTSUPP, EISDIR, ...) where the system or the file

@@ -12,7 +12,8 @@ namespace vardlune_lite {
 
 const int kHeldFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-std::expected<void, int> rename_no_replace(int from_dir, const char* from_name, int to_dir, const char* to_name) {
+std::expected<void, int> rename_no_replace(int from_dir, const char* from_name, int to_dir,
+                                           const char* to_name) {
   if (::renameat2(from_dir, from_name, to_dir, to_name, RENAME_NOREPLACE) != 0) return std::unexpected(errno);
   return {};
 }

@@ -11,7 +11,8 @@ namespace vardlune_lite {
 // user has on the folders of their own home.
 const int kHeldFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-std::expected<void, int> rename_no_replace(int from_dir, const char* from_name, int to_dir, const char* to_name) {
+std::expected<void, int> rename_no_replace(int from_dir, const char* from_name, int to_dir,
+                                           const char* to_name) {
   if (::renameatx_np(from_dir, from_name, to_dir, to_name, RENAME_EXCL) != 0) return std::unexpected(errno);
   return {};
 }

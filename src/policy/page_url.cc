@@ -1,8 +1,8 @@
 #include "policy/page_url.h"
 
-#include <charconv>
-
 #include <fmt/format.h>
+
+#include <charconv>
 
 #include "base/ascii.h"
 
@@ -82,8 +82,7 @@ std::expected<PageUrl, std::string> parse_page_url(std::string_view text) {
   const auto bracket = authority.rfind(']');
   const auto port_colon = authority.rfind(':');
   std::string_view host = authority;
-  if (port_colon != std::string_view::npos &&
-      (bracket == std::string_view::npos || port_colon > bracket)) {
+  if (port_colon != std::string_view::npos && (bracket == std::string_view::npos || port_colon > bracket)) {
     auto port = read_port(authority.substr(port_colon + 1));
     if (!port) return std::unexpected(port.error());
     url.port = *port;

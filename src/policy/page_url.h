@@ -13,14 +13,14 @@
 namespace vardlune_lite {
 
 struct PageUrl {
-  std::string scheme;        // lower case, without ':'
+  std::string scheme;          // lower case, without ':'
   bool has_authority = false;  // "//" followed the scheme
   bool has_userinfo = false;   // a '@' appeared in the authority
-  std::string host;          // lower case; IPv6 literals keep their brackets
+  std::string host;            // lower case; IPv6 literals keep their brackets
   // The explicit port, with the scheme's default port (80 for http, 443 for
   // https) folded to none, so "https://h:443/" and "https://h/" compare equal.
   std::optional<std::uint16_t> port;
-  std::string rest;          // path, query and fragment as given
+  std::string rest;  // path, query and fragment as given
 };
 
 // Reads an absolute URL.  Fails on a missing or malformed scheme, a port

@@ -1,10 +1,9 @@
 #include "policy/policy.h"
 
+#include <fmt/format.h>
 #include <fnmatch.h>
 
 #include <algorithm>
-
-#include <fmt/format.h>
 
 #include "policy/builtin_catalogue.h"
 #include "policy/page_url.h"
@@ -85,9 +84,9 @@ std::expected<void, std::string> Policy::check(const CallSite& call) const {
   const std::string origin = origin_of(*url);
   const bool own_content = origin == base_origin_;
   for (const auto& grant : entry->second) {
-    const bool page_fits = own_content ? grant.page == PageClass::OwnContent
-                                       : grant.page == PageClass::RemoteOrigin &&
-                                             grant.remote_origin == origin;
+    const bool page_fits = own_content
+                               ? grant.page == PageClass::OwnContent
+                               : grant.page == PageClass::RemoteOrigin && grant.remote_origin == origin;
     if (!page_fits) continue;
     if (any_matches(grant.window_patterns, call.window_label) ||
         any_matches(grant.webview_patterns, call.webview_label)) {

@@ -64,7 +64,6 @@ std::string command_not_allowed(std::string_view name);
 // The compiled policy of this application for the scanner page at
 // `base_url`, whose two granted remote origins are https on `vendor_host`
 // with and without the www. prefix.
-std::expected<Policy, std::string> build_site_policy(std::string_view base_url,
-                                                     std::string_view vendor_host);
+std::expected<Policy, std::string> build_site_policy(std::string_view base_url, std::string_view vendor_host);
 
 }  // namespace vardlune_lite

@@ -4,10 +4,7 @@ namespace vardlune_lite {
 namespace {
 
 constexpr std::string_view kScanCommands[] = {
-    "cancel_scan",
-    "move_paths_to_trash",
-    "open_full_disk_access_settings",
-    "scan_default_locations",
+    "cancel_scan",      "move_paths_to_trash", "open_full_disk_access_settings", "scan_default_locations",
     "scan_environment",
 };
 
@@ -21,16 +18,9 @@ constexpr std::string_view kRemoteOrigins[] = {
 };
 
 constexpr std::string_view kPermissions[] = {
-    "vardlune:vardlune-scan",
-    "core:app:default",
-    "core:event:default",
-    "core:image:default",
-    "core:menu:default",
-    "core:path:default",
-    "core:resources:default",
-    "core:tray:default",
-    "core:webview:default",
-    "core:window:default",
+    "vardlune:vardlune-scan", "core:app:default",    "core:event:default",     "core:image:default",
+    "core:menu:default",      "core:path:default",   "core:resources:default", "core:tray:default",
+    "core:webview:default",   "core:window:default",
 };
 
 constexpr Capability kSiteCapability{

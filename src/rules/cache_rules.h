@@ -29,12 +29,12 @@ inline constexpr std::string_view kRefusedCacheNameSubstrings[] = {
 // item inside one is part of something larger and is never moved on its own.
 // Compared with ASCII case ignored, as macOS does.
 inline constexpr std::string_view kPackageExtensions[] = {
-    ".app",         ".photoslibrary", ".photolibrary", ".migratedphotolibrary",
-    ".aplibrary",   ".imovielibrary", ".theater",      ".fcpbundle",
-    ".fcpxbundle",  ".logicx",        ".band",         ".musiclibrary",
-    ".tvlibrary",   ".sparsebundle",  ".dvdmedia",     ".rtfd",
-    ".pages",       ".numbers",       ".key",          ".bundle",
-    ".framework",   ".plugin",        ".xcarchive",    ".playground",
+    ".app",        ".photoslibrary", ".photolibrary", ".migratedphotolibrary",
+    ".aplibrary",  ".imovielibrary", ".theater",      ".fcpbundle",
+    ".fcpxbundle", ".logicx",        ".band",         ".musiclibrary",
+    ".tvlibrary",  ".sparsebundle",  ".dvdmedia",     ".rtfd",
+    ".pages",      ".numbers",       ".key",          ".bundle",
+    ".framework",  ".plugin",        ".xcarchive",    ".playground",
 };
 
 // Whether a folder of this name directly in Library/Caches is a disposable

@@ -126,9 +126,11 @@ inline constexpr HomeFolder kHomeLayout[] = {
     {{".cache"}, DirectoryAction::Descend},
     {{".cache", "go-build"}, DirectoryAction::Measure, kBucket | kApprovedCache},
     {{".gemini"}, DirectoryAction::Descend, kWalkBelow},
-    {{".gemini", "antigravity-browser-profile", "Default", "GPUCache"}, DirectoryAction::Measure,
+    {{".gemini", "antigravity-browser-profile", "Default", "GPUCache"},
+     DirectoryAction::Measure,
      kBucket | kApprovedCache},
-    {{".gemini", "antigravity-browser-profile", "Default", "Cache", "Cache_Data"}, DirectoryAction::Measure,
+    {{".gemini", "antigravity-browser-profile", "Default", "Cache", "Cache_Data"},
+     DirectoryAction::Measure,
      kBucket | kApprovedCache},
 };
 

@@ -14,8 +14,8 @@ namespace {
 // Project folders that gather everything below them, by rank: the order of
 // this list decides, not the position in the path.
 constexpr std::string_view kProjectFolderNames[] = {
-    ".git", ".venv", "venv", "target", ".next", ".turbo", ".parcel-cache",
-    ".pytest_cache", ".ruff_cache", ".mypy_cache", "build", "dist",
+    ".git",          ".venv",         "venv",        "target",      ".next", ".turbo",
+    ".parcel-cache", ".pytest_cache", ".ruff_cache", ".mypy_cache", "build", "dist",
 };
 
 constexpr std::string_view kNodeModules = "node_modules";
@@ -58,7 +58,8 @@ std::string storage_bucket_path(std::string_view home, std::string_view path) {
   return storage_bucket_path(home, path, relative_parts(home, path));
 }
 
-std::string storage_bucket_path(std::string_view home, std::string_view path, std::span<const std::string> parts) {
+std::string storage_bucket_path(std::string_view home, std::string_view path,
+                                std::span<const std::string> parts) {
   if (parts.empty()) return lossy_text(path);
   if (std::ranges::find(parts, kNodeModules) != parts.end()) {
     return lossy_text(up_to_first(home, parts, kNodeModules));
@@ -121,7 +122,8 @@ constexpr auto kSensitiveNames = [] {
   return names;
 }();
 
-constexpr std::size_t kLongestSensitive = std::ranges::max(kSensitiveNames, {}, &std::string_view::size).size();
+constexpr std::size_t kLongestSensitive =
+    std::ranges::max(kSensitiveNames, {}, &std::string_view::size).size();
 
 // One bit per (length, first byte) pair that some sensitive name has; most
 // names are ruled out by it without a single string compare.

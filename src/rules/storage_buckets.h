@@ -15,7 +15,8 @@ namespace vardlune_lite {
 std::string storage_bucket_path(std::string_view home, std::string_view path);
 
 // The same, for a caller that already holds the path's component list.
-std::string storage_bucket_path(std::string_view home, std::string_view path, std::span<const std::string> parts);
+std::string storage_bucket_path(std::string_view home, std::string_view path,
+                                std::span<const std::string> parts);
 
 // True when every file directly in `folder` (its components below the home
 // folder) is a bucket of its own, whatever its name: a file directly in the

@@ -85,9 +85,9 @@ struct ColdPrefetch::Impl {
   std::atomic<bool> stopping{false};
   std::mutex mutex;
   std::condition_variable wake;
-  std::vector<Task> waiting;  // Guarded by mutex; the next to read at the back
-  std::size_t busy = 0;       // Guarded by mutex: readers reading a folder
-  bool started = false;       // Guarded by mutex
+  std::vector<Task> waiting;         // Guarded by mutex; the next to read at the back
+  std::size_t busy = 0;              // Guarded by mutex: readers reading a folder
+  bool started = false;              // Guarded by mutex
   std::vector<std::thread> threads;  // Written by start() and stop() only, on the owner's thread
 };
 
@@ -126,7 +126,8 @@ void ColdPrefetch::Impl::serve(EntryFilter entry) {
 
 // Lists one folder, reads the metadata of what it holds, and queues the
 // subfolders to read, the first on top.
-void ColdPrefetch::Impl::read(Task& task, EntryFilter& entry, std::string& names, std::vector<Child>& children) {
+void ColdPrefetch::Impl::read(Task& task, EntryFilter& entry, std::string& names,
+                              std::vector<Child>& children) {
   if (!reserve_descriptor()) return;  // the walk reads this one cold
   const bool is_start = task.parent == nullptr;
   auto opened = open_dir_reader(is_start ? AT_FDCWD : task.parent->reader->fd(),

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <limits>
 
+#include "base/path_text.h"
 #include "base/unique_fd.h"
 #include "platform/dir_reader.h"
 #include "platform/process.h"
-#include "base/path_text.h"
 
 namespace vardlune_lite {
 namespace {
@@ -80,8 +80,8 @@ std::optional<std::uint64_t> parse_du_output(std::string_view out) {
   return *units * 1024;
 }
 
-std::expected<std::optional<std::uint64_t>, int> measure_directory_or_launch_error(int dir_fd,
-                                                                                 const std::atomic<bool>* stop) {
+std::expected<std::optional<std::uint64_t>, int> measure_directory_or_launch_error(
+    int dir_fd, const std::atomic<bool>* stop) {
   // Standard error never matters (its content and any partial total printed
   // beside a non-zero exit are ignored), so it goes straight to /dev/null.
   // The number is read, never shown: the tool need not load the user's locale.

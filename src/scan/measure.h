@@ -31,7 +31,8 @@ bool is_resource_shortage(int error_number);
 
 // The same for a directory named by a path (a link at the path itself is
 // followed; nothing that is not a directory is opened).
-std::optional<std::uint64_t> measure_directory(const std::string& path, const std::atomic<bool>* stop = nullptr);
+std::optional<std::uint64_t> measure_directory(const std::string& path,
+                                               const std::atomic<bool>* stop = nullptr);
 
 // The parsing rule alone: first whitespace-separated token as an unsigned
 // decimal (optional "+"), times 1024, saturating from 2^54 units up.

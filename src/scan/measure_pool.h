@@ -70,7 +70,7 @@ class MeasurePool {
 
   const std::atomic<bool>* const stop_;
   std::mutex mutex_;
-  std::condition_variable work_ready_;  // queue not empty, or closing
+  std::condition_variable work_ready_;    // queue not empty, or closing
   std::condition_variable room_or_done_;  // queue has room, or a result came
   std::deque<std::pair<std::size_t, UniqueFd>> queue_;
   // Room for every folder in flight is reserved when it is queued, so a

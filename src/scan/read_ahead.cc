@@ -1,7 +1,6 @@
 #include "scan/read_ahead.h"
 
 #include <fcntl.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -118,7 +117,8 @@ std::optional<UniqueFd> FolderBatch::start_running() {
 // up.
 class SubtreeReader {
  public:
-  SubtreeReader(FolderBatch& top, UniqueFd here) : top_(top), shared_(*top.shared_), here_fd_(std::move(here)) {}
+  SubtreeReader(FolderBatch& top, UniqueFd here)
+      : top_(top), shared_(*top.shared_), here_fd_(std::move(here)) {}
   void run();
 
  private:
@@ -278,7 +278,8 @@ thread_local ListingScratch scratch;
 // when the folder is left to the walk (too large, or stopped); -1 when out of
 // descriptors here.  `reader` is left open when the folder has subfolders
 // to read next.
-int FolderBatch::read(std::size_t index, int dir_fd, ReadAheadListing& out, std::unique_ptr<DirReader>& reader) {
+int FolderBatch::read(std::size_t index, int dir_fd, ReadAheadListing& out,
+                      std::unique_ptr<DirReader>& reader) {
   auto opened = open_dir_reader(dir_fd, name(index), false, shared_->reader);
   if (!opened) {
     const int error = opened.error();
@@ -347,8 +348,8 @@ int FolderBatch::list(DirReader& reader, ReadAheadListing& out, bool plan_childr
 
 // The listing in the scratch space into `out`, at its exact size, with the
 // batch of the subfolders to read next (else `reader` is closed).
-void FolderBatch::keep(ReadAheadListing& out, bool plan_children, std::uint64_t child_depth, std::size_t path_base,
-                       std::unique_ptr<DirReader>& reader) const {
+void FolderBatch::keep(ReadAheadListing& out, bool plan_children, std::uint64_t child_depth,
+                       std::size_t path_base, std::unique_ptr<DirReader>& reader) const {
   const ListingScratch& s = scratch;
   // Each name with its type byte and NUL, as the listing stores them.
   out.entries.reserve(s.names.size() + s.entries.size());
@@ -358,8 +359,8 @@ void FolderBatch::keep(ReadAheadListing& out, bool plan_children, std::uint64_t 
   out.prestats.assign(s.prestats.begin(), s.prestats.end());
   out.child_slots.assign(s.child_slots.begin(), s.child_slots.end());
   out.children_planned = plan_children;
-  out.bytes = sizeof(ReadAheadListing) + s.names.size() + s.entries.size() + s.prestats.size() * sizeof(PreStat) +
-              s.child_slots.size() * sizeof(std::int32_t);
+  out.bytes = sizeof(ReadAheadListing) + s.names.size() + s.entries.size() +
+              s.prestats.size() * sizeof(PreStat) + s.child_slots.size() * sizeof(std::int32_t);
   if (s.chosen.empty()) {
     reader.reset();
     return;
@@ -418,7 +419,8 @@ void ReadAheadWorker::run() {
   // before sleeping.
   constexpr int kSpins = 200;
   for (;;) {
-    for (int i = 0; i < kSpins && pending_count_.load(std::memory_order_relaxed) == 0; ++i) std::this_thread::yield();
+    for (int i = 0; i < kSpins && pending_count_.load(std::memory_order_relaxed) == 0; ++i)
+      std::this_thread::yield();
     std::shared_ptr<AheadJob> batch;
     {
       std::unique_lock lock(mutex_);
@@ -511,8 +513,8 @@ bool LevelAhead::choose_folders(ReadAhead& ahead, std::string_view dir_path, std
 // the first.
 void LevelAhead::hand_over_folders(ReadAhead& ahead, std::shared_ptr<void> holder, int dir_fd,
                                    std::string_view dir_path, std::uint64_t depth) {
-  auto folders =
-      std::make_shared<FolderBatch>(std::move(holder), dir_fd, arena_, std::string(dir_path), depth, ahead.shared_);
+  auto folders = std::make_shared<FolderBatch>(std::move(holder), dir_fd, arena_, std::string(dir_path),
+                                               depth, ahead.shared_);
   folders->reserve(ahead.chosen_.size());
   for (const std::size_t i : ahead.chosen_) {
     items_[i].folder_slot = static_cast<std::ptrdiff_t>(folders->size());
@@ -524,9 +526,8 @@ void LevelAhead::hand_over_folders(ReadAhead& ahead, std::shared_ptr<void> holde
 }
 
 void LevelAhead::hand_over_files(ReadAhead& ahead, const std::shared_ptr<DirReader>& reader) {
-  const auto files = static_cast<std::size_t>(std::ranges::count_if(items_, [this](const ChunkItem& item) {
-    return to_stat(item);
-  }));
+  const auto files = static_cast<std::size_t>(
+      std::ranges::count_if(items_, [this](const ChunkItem& item) { return to_stat(item); }));
   if (files < kMinFileBatch) return;
   auto batch = std::make_shared<FileBatch>(reader, reader->fd(), arena_);
   batch->reserve(files);

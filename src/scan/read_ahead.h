@@ -118,8 +118,8 @@ class LevelAhead {
   // `dir_path`) are worth handing to the worker; if so, hand_over_folders
   // does it, with the directory open.
   bool choose_folders(ReadAhead& ahead, std::string_view dir_path, std::uint64_t depth);
-  void hand_over_folders(ReadAhead& ahead, std::shared_ptr<void> holder, int dir_fd, std::string_view dir_path,
-                         std::uint64_t depth);
+  void hand_over_folders(ReadAhead& ahead, std::shared_ptr<void> holder, int dir_fd,
+                         std::string_view dir_path, std::uint64_t depth);
   // The chunk's files to the worker, through the open directory `reader`.
   void hand_over_files(ReadAhead& ahead, const std::shared_ptr<DirReader>& reader);
   // The next entry of the chunk, and what is known of it.
@@ -187,7 +187,7 @@ class ReadAhead {
   std::shared_ptr<ReadAheadShared> shared_;
   std::unique_ptr<ReadAheadWorker> worker_;
   // Reused from chunk to chunk.
-  std::string names_;             // where a chunk's names are gathered
+  std::string names_;                // where a chunk's names are gathered
   std::vector<std::size_t> chosen_;  // a chunk's subfolders to read ahead
   std::string path_;
   static constexpr std::size_t kSpareItems = 16;

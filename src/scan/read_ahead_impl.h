@@ -164,9 +164,11 @@ class FolderBatch : public ClaimedItems<ReadAheadListing> {
  public:
   // `dir_fd` (kept open by `holder` until the worker has a descriptor of its
   // own) is the directory at `path`; its subfolders are at `depth`.
-  FolderBatch(std::shared_ptr<void> holder, int dir_fd, std::shared_ptr<const std::string> arena, std::string path,
-              std::uint64_t depth, std::shared_ptr<ReadAheadShared> shared)
-      : ClaimedItems(std::move(holder), dir_fd, std::move(arena)), path_(std::move(path)), depth_(depth),
+  FolderBatch(std::shared_ptr<void> holder, int dir_fd, std::shared_ptr<const std::string> arena,
+              std::string path, std::uint64_t depth, std::shared_ptr<ReadAheadShared> shared)
+      : ClaimedItems(std::move(holder), dir_fd, std::move(arena)),
+        path_(std::move(path)),
+        depth_(depth),
         shared_(std::move(shared)) {}
   ~FolderBatch() override;
 
@@ -233,10 +235,10 @@ class ReadAheadWorker {
   static constexpr std::size_t kWindow = 64;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::weak_ptr<AheadJob>> pending_;  // Guarded by mutex_
-  std::atomic<std::size_t> pending_count_{0};    // pending_.size(), written under mutex_, read without it
-  bool sleeping_ = false;                        // Guarded by mutex_
-  bool closing_ = false;                         // Guarded by mutex_
+  std::deque<std::weak_ptr<AheadJob>> pending_;    // Guarded by mutex_
+  std::atomic<std::size_t> pending_count_{0};      // pending_.size(), written under mutex_, read without it
+  bool sleeping_ = false;                          // Guarded by mutex_
+  bool closing_ = false;                           // Guarded by mutex_
   const std::shared_ptr<ReadAheadShared> shared_;  // Constant after construction
   std::thread thread_;  // Started in the constructor, joined by stop() on the walking thread
 };

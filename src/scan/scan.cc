@@ -11,18 +11,18 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/locations.h"
+#include "base/path_text.h"
+#include "base/saturating_add.h"
 #include "rules/directory_rules.h"
 #include "rules/home_layout.h"
-#include "base/locations.h"
-#include "base/saturating_add.h"
+#include "rules/storage_buckets.h"
 #include "scan/cold_prefetch.h"
 #include "scan/descriptor_budget.h"
 #include "scan/measure.h"
 #include "scan/measure_pool.h"
-#include "base/path_text.h"
-#include "scan/stop_reasons.h"
-#include "rules/storage_buckets.h"
 #include "scan/size_tree.h"
+#include "scan/stop_reasons.h"
 #include "scan/top_files.h"
 #include "scan/walker.h"
 
@@ -117,9 +117,12 @@ class PrefetchFilter {
 
 class Scan {
  public:
-  Scan(std::string home, ScanLimits limits, CancelFlag cancel, ScanObserver* observer, Clock::time_point started,
-       unsigned threads, bool size_tree)
-      : home_(std::move(home)), limits_(limits), cancel_(std::move(cancel)), observer_(observer),
+  Scan(std::string home, ScanLimits limits, CancelFlag cancel, ScanObserver* observer,
+       Clock::time_point started, unsigned threads, bool size_tree)
+      : home_(std::move(home)),
+        limits_(limits),
+        cancel_(std::move(cancel)),
+        observer_(observer),
         started_(started) {
     if (size_tree) tree_.emplace(home_);
     if (threads <= 1) return;
@@ -238,7 +241,8 @@ void Scan::scan_location(std::string_view label, const std::string& location) {
   ScanRoot root{std::string(label), lossy_text(location), 0, 0, 0, false};
   parts_.clear();
   frames_.assign(1, DirFrame{});
-  WalkerOptions options{.max_depth = limits_.max_depth, .max_open = kWalkDescriptors, .read_ahead = pool_.has_value()};
+  WalkerOptions options{
+      .max_depth = limits_.max_depth, .max_open = kWalkDescriptors, .read_ahead = pool_.has_value()};
   if (pool_) {
     // Only folders the walk will enter are read ahead: never one the rules
     // leave out or measure whole.
@@ -307,8 +311,11 @@ void Scan::handle_entry(const WalkEntry& entry, Walker& walker, ScanRoot& root) 
     case EntryType::Directory:
       if (entry.depth > 0) handle_directory(entry, walker, root);
       return;
-    case EntryType::Regular: handle_file(entry, walker, root); return;
-    default: return;  // links, sockets, pipes and devices are not counted
+    case EntryType::Regular:
+      handle_file(entry, walker, root);
+      return;
+    default:
+      return;  // links, sockets, pipes and devices are not counted
   }
 }
 
@@ -340,7 +347,8 @@ void Scan::handle_directory(const WalkEntry& entry, Walker& walker, ScanRoot& ro
 }
 
 void Scan::start_prefetch_when_cold() {
-  if (prefetch_ && ++folders_seen_ % kColdCheckStride == 0 && cold_.cold(kColdCheckStride)) prefetch_->start();
+  if (prefetch_ && ++folders_seen_ % kColdCheckStride == 0 && cold_.cold(kColdCheckStride))
+    prefetch_->start();
 }
 
 // The folder's "could not measure" record takes its place in `skipped` now
@@ -490,7 +498,8 @@ void Scan::handle_file(const WalkEntry& entry, Walker& walker, ScanRoot& root) {
   add_to_bucket(*bucket, length, 1, entries_);
 }
 
-void Scan::add_to_bucket(BucketTotals& bucket, std::uint64_t bytes, std::uint64_t files, std::uint64_t entry) {
+void Scan::add_to_bucket(BucketTotals& bucket, std::uint64_t bytes, std::uint64_t files,
+                         std::uint64_t entry) {
   bucket.bytes = saturating_add(bucket.bytes, bytes);
   bucket.files += files;
   bucket.first = std::min(bucket.first, entry);
@@ -563,8 +572,8 @@ void Scan::maybe_report_progress(std::string_view path, bool final) {
   progress.files = report_.total_files;
   progress.current_dir = dir.size() > 1 && dir.back() == '/' ? std::string_view(dir).substr(0, dir.size() - 1)
                                                              : std::string_view(dir);
-  progress.elapsed_ms =
-      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - started_).count());
+  progress.elapsed_ms = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - started_).count());
   progress.final = final;
   observer_->on_progress(progress);
 }
@@ -575,7 +584,8 @@ ScanReport Scan::finish() {
   ranked.reserve(ranked.size() + buckets_.size());
   for (auto& [path, totals] : buckets_) {
     if (totals.first == kNone) continue;  // only a measure that failed named it
-    ranked.push_back(ClosedBucket{DiskItem{bucket_label(path), path, totals.bytes, totals.files}, totals.first});
+    ranked.push_back(
+        ClosedBucket{DiskItem{bucket_label(path), path, totals.bytes, totals.files}, totals.first});
   }
   std::ranges::sort(ranked, ranks_before);
   if (ranked.size() > kTopListSize) ranked.resize(kTopListSize);

@@ -24,6 +24,7 @@ inline constexpr unsigned kMaxScanThreads = 64;
 // on one thread when the walk itself ran out of memory beside the others).
 // A walk that runs out of memory on one thread throws std::bad_alloc.
 std::expected<ScanReport, std::string> build_scan_report(const ScanOptions& options, CancelFlag cancel,
-                                                         ScanObserver* observer = nullptr, unsigned threads = 0);
+                                                         ScanObserver* observer = nullptr,
+                                                         unsigned threads = 0);
 
 }  // namespace vardlune_lite

@@ -10,12 +10,12 @@
 namespace vardlune_lite {
 
 struct ScanProgress {
-  std::uint64_t entries = 0;       // walker entries processed so far
-  std::uint64_t bytes = 0;         // totalBytes so far
-  std::uint64_t files = 0;         // totalFiles so far
-  std::string_view current_dir;    // lossy text of the directory being read
+  std::uint64_t entries = 0;     // walker entries processed so far
+  std::uint64_t bytes = 0;       // totalBytes so far
+  std::uint64_t files = 0;       // totalFiles so far
+  std::string_view current_dir;  // lossy text of the directory being read
   std::uint64_t elapsed_ms = 0;
-  bool final = false;              // the last call of this scan
+  bool final = false;  // the last call of this scan
 };
 
 class ScanObserver {

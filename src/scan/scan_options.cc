@@ -1,8 +1,8 @@
 #include "scan/scan_options.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "base/json_mismatch.h"
@@ -40,8 +40,8 @@ ScanLimits effective_limits(const ScanOptions& options) {
 std::expected<ScanOptions, std::string> decode_scan_options(const json& value) {
   ScanOptions options;
   if (value.is_object()) {
-    for (const auto& [key, field] : {std::pair{"maxEntries", &options.max_entries},
-                                     std::pair{"maxDepth", &options.max_depth}}) {
+    for (const auto& [key, field] :
+         {std::pair{"maxEntries", &options.max_entries}, std::pair{"maxDepth", &options.max_depth}}) {
       const auto it = value.find(key);
       if (it == value.end()) continue;
       auto decoded = decode_scan_limit(*it);
@@ -57,8 +57,8 @@ std::expected<ScanOptions, std::string> decode_scan_options(const json& value) {
   }
   if (value.is_array()) {
     if (value.size() != 2) {
-      return std::unexpected(fmt::format(
-          "invalid length {}, expected struct ScanOptions with 2 elements", value.size()));
+      return std::unexpected(
+          fmt::format("invalid length {}, expected struct ScanOptions with 2 elements", value.size()));
     }
     auto entries = decode_scan_limit(value[0]);
     if (!entries) return std::unexpected(entries.error());
@@ -68,7 +68,8 @@ std::expected<ScanOptions, std::string> decode_scan_options(const json& value) {
     options.max_depth = *depth;
     return options;
   }
-  return std::unexpected(fmt::format("invalid type: {}, expected struct ScanOptions", describe_json_value(value)));
+  return std::unexpected(
+      fmt::format("invalid type: {}, expected struct ScanOptions", describe_json_value(value)));
 }
 
 }  // namespace vardlune_lite

@@ -11,14 +11,44 @@ using nlohmann::json;
 // integers and would not keep our key order without ordered_json copies.
 class Writer {
  public:
-  void begin_object() { sep(); out_ += '{'; first_ = true; }
-  void end_object() { out_ += '}'; first_ = false; }
-  void begin_array(std::string_view key) { this->key(key); out_ += '['; first_ = true; }
-  void end_array() { out_ += ']'; first_ = false; }
-  void field(std::string_view k, std::string_view v) { key(k); string(v); first_ = false; }
-  void field(std::string_view k, std::uint64_t v) { key(k); out_ += std::to_string(v); first_ = false; }
-  void field_u128(std::string_view k, u128 v) { key(k); out_ += to_decimal(v); first_ = false; }
-  void field(std::string_view k, bool v) { key(k); out_ += v ? "true" : "false"; first_ = false; }
+  void begin_object() {
+    sep();
+    out_ += '{';
+    first_ = true;
+  }
+  void end_object() {
+    out_ += '}';
+    first_ = false;
+  }
+  void begin_array(std::string_view key) {
+    this->key(key);
+    out_ += '[';
+    first_ = true;
+  }
+  void end_array() {
+    out_ += ']';
+    first_ = false;
+  }
+  void field(std::string_view k, std::string_view v) {
+    key(k);
+    string(v);
+    first_ = false;
+  }
+  void field(std::string_view k, std::uint64_t v) {
+    key(k);
+    out_ += std::to_string(v);
+    first_ = false;
+  }
+  void field_u128(std::string_view k, u128 v) {
+    key(k);
+    out_ += to_decimal(v);
+    first_ = false;
+  }
+  void field(std::string_view k, bool v) {
+    key(k);
+    out_ += v ? "true" : "false";
+    first_ = false;
+  }
   void key_only(std::string_view k) { key(k); }
   std::string take() { return std::move(out_); }
 
@@ -34,7 +64,9 @@ class Writer {
   }
   // Paths arrive already lossy, but a reason may carry an OS error text in a
   // non-UTF-8 locale: replace such bytes rather than throw.
-  void string(std::string_view s) { out_ += json(std::string(s)).dump(-1, ' ', false, json::error_handler_t::replace); }
+  void string(std::string_view s) {
+    out_ += json(std::string(s)).dump(-1, ' ', false, json::error_handler_t::replace);
+  }
 
   std::string out_;
   bool first_ = true;
@@ -69,9 +101,12 @@ void write(Writer& w, const ScanRoot& root) {
 
 std::string_view kind_text(SizeTreeKind kind) {
   switch (kind) {
-    case SizeTreeKind::Dir: return "dir";
-    case SizeTreeKind::Measured: return "measured";
-    case SizeTreeKind::File: return "file";
+    case SizeTreeKind::Dir:
+      return "dir";
+    case SizeTreeKind::Measured:
+      return "measured";
+    case SizeTreeKind::File:
+      return "file";
   }
   return "dir";
 }

@@ -99,7 +99,9 @@ void SizeTreeBuilder::apply(const Event& event, std::optional<std::uint64_t> mea
       ++held_;
       return;
     }
-    case EventKind::File: add_leaf(event.depth, event.name, event.value, SizeTreeKind::File); return;
+    case EventKind::File:
+      add_leaf(event.depth, event.name, event.value, SizeTreeKind::File);
+      return;
     case EventKind::Measured:
       // Not measured: counted nowhere, like in the totals.
       if (measured_bytes) add_leaf(event.depth, event.name, *measured_bytes, SizeTreeKind::Measured);
@@ -123,7 +125,8 @@ void SizeTreeBuilder::close_top() {
   parent.node.files += frame.node.files;
   ++parent.node.child_count;
   const std::uint64_t bytes = frame.node.bytes;
-  if (bytes > 0 && frames_.size() <= kSizeTreeMaxDepth && (bytes >= parent.floor || has_share(bytes, counted_))) {
+  if (bytes > 0 && frames_.size() <= kSizeTreeMaxDepth &&
+      (bytes >= parent.floor || has_share(bytes, counted_))) {
     add_child(parent, std::move(frame.node));
   } else {
     held_ -= frame.node.held;
@@ -148,7 +151,8 @@ void SizeTreeBuilder::add_leaf(std::uint64_t depth, std::string_view name, std::
   ++parent.node.child_count;
   // A child the cut would drop is never made a node: the common small file
   // costs no allocation.
-  if (bytes == 0 || depth > kSizeTreeMaxDepth || (bytes < parent.floor && !has_share(bytes, counted_))) return;
+  if (bytes == 0 || depth > kSizeTreeMaxDepth || (bytes < parent.floor && !has_share(bytes, counted_)))
+    return;
   Node node;
   node.name = std::string(name);
   node.valid_name = is_valid_utf8(name);

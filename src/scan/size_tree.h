@@ -65,8 +65,8 @@ class SizeTreeBuilder {
     std::uint64_t child_count = 0;  // every child counted, kept or not
     std::size_t held = 1;           // nodes in this subtree, itself included
     SizeTreeKind kind = SizeTreeKind::Dir;
-    bool valid_name = true;         // name is valid UTF-8 (its text is itself)
-    std::vector<Node> children;     // the children still in the running
+    bool valid_name = true;      // name is valid UTF-8 (its text is itself)
+    std::vector<Node> children;  // the children still in the running
   };
   struct Frame {
     Node node;
@@ -95,9 +95,9 @@ class SizeTreeBuilder {
   static bool ranks_before(const Node& a, const Node& b);
 
   std::string root_;
-  std::vector<Frame> frames_;     // frames_[d] is the open folder at depth d
-  std::uint64_t counted_ = 0;     // bytes handed over so far: a floor for the home's total
-  std::size_t held_ = 1;          // nodes alive in frames_ and below
+  std::vector<Frame> frames_;  // frames_[d] is the open folder at depth d
+  std::uint64_t counted_ = 0;  // bytes handed over so far: a floor for the home's total
+  std::size_t held_ = 1;       // nodes alive in frames_ and below
   bool root_is_file_ = false;
   std::deque<Event> backlog_;
   std::unordered_map<std::size_t, std::optional<std::uint64_t>> results_;

@@ -23,6 +23,8 @@ inline std::string entry_limit_reason(std::uint64_t max_entries) {
   return text;
 }
 
-inline bool is_entry_limit_reason(std::string_view reason) { return reason.starts_with(kEntryLimitReasonPrefix); }
+inline bool is_entry_limit_reason(std::string_view reason) {
+  return reason.starts_with(kEntryLimitReasonPrefix);
+}
 
 }  // namespace vardlune_lite

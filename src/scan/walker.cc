@@ -24,7 +24,6 @@ std::string WalkError::text() const {
   return "IO error for operation on " + lossy_text(*path) + ": " + os_error_text(error_number);
 }
 
-
 // One directory on the way from the start to the entry reported last.  While
 // its listing comes from the system it holds a reader; once closed to make
 // room, or when its listing was read ahead, the rest of its listing lives in
@@ -80,7 +79,9 @@ struct Walker::Impl {
   void pop();
 
   WalkError error_here(int error_number) const { return WalkError{path, error_number}; }
-  std::string_view path_of(const Level& level) const { return std::string_view(path).substr(0, level.path_end); }
+  std::string_view path_of(const Level& level) const {
+    return std::string_view(path).substr(0, level.path_end);
+  }
 
   const std::string start;
   WalkerOptions options;
@@ -96,7 +97,7 @@ struct Walker::Impl {
   std::uint64_t last_depth = 0;
   struct stat start_stat {};
   std::string scratch;
-  AheadNote last;  // what was read before the walk took the entry reported last
+  AheadNote last;                    // what was read before the walk took the entry reported last
   std::unique_ptr<ReadAhead> ahead;  // last: its worker stops before the levels go
 };
 
@@ -257,7 +258,8 @@ void Walker::Impl::hand_over_folders(Level& level) {
   if (!level.ahead.choose_folders(*ahead, path_of(level), depth)) return;
   const int fd = ensure_open(levels.size() - 1);
   if (fd < 0) return;  // the walk meets the failure when it enters one
-  std::shared_ptr<void> holder = level.reader ? std::shared_ptr<void>(level.reader) : std::shared_ptr<void>(level.fd);
+  std::shared_ptr<void> holder =
+      level.reader ? std::shared_ptr<void>(level.reader) : std::shared_ptr<void>(level.fd);
   level.ahead.hand_over_folders(*ahead, std::move(holder), fd, path_of(level), depth);
 }
 

@@ -15,12 +15,27 @@ struct BaseDirectory {
 using enum BaseFolder;
 
 constexpr BaseDirectory kDirectories[] = {
-    {"home", Home},          {"config", Config},       {"data", Data},           {"localData", Data},
-    {"cache", Cache},        {"runtime", Runtime},     {"temp", Temp},           {"font", Fonts},
-    {"audio", Music},        {"desktop", Desktop},     {"document", Documents},  {"download", Downloads},
-    {"picture", Pictures},   {"public", Public},       {"template", Templates},  {"video", Videos},
-    {"appConfig", Config, true},  {"appData", Data, true},   {"appLocalData", Data, true},
-    {"appCache", Cache, true},    {"appLog", Data, true, "logs"},
+    {"home", Home},
+    {"config", Config},
+    {"data", Data},
+    {"localData", Data},
+    {"cache", Cache},
+    {"runtime", Runtime},
+    {"temp", Temp},
+    {"font", Fonts},
+    {"audio", Music},
+    {"desktop", Desktop},
+    {"document", Documents},
+    {"download", Downloads},
+    {"picture", Pictures},
+    {"public", Public},
+    {"template", Templates},
+    {"video", Videos},
+    {"appConfig", Config, true},
+    {"appData", Data, true},
+    {"appLocalData", Data, true},
+    {"appCache", Cache, true},
+    {"appLog", Data, true, "logs"},
 };
 
 }  // namespace

@@ -12,8 +12,21 @@
 namespace vardlune_lite {
 
 enum class BaseFolder {
-  Home, Config, Data, Cache, Runtime, Temp, Fonts,
-  Music, Desktop, Documents, Downloads, Pictures, Public, Templates, Videos,
+  Home,
+  Config,
+  Data,
+  Cache,
+  Runtime,
+  Temp,
+  Fonts,
+  Music,
+  Desktop,
+  Documents,
+  Downloads,
+  Pictures,
+  Public,
+  Templates,
+  Videos,
 };
 
 // Answers where a folder is; nullopt when the system has none.

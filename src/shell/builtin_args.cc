@@ -59,7 +59,8 @@ std::expected<std::vector<std::string>, std::string> BuiltinArgs::string_list(st
   std::vector<std::string> out;
   if (!json->is_array()) return std::unexpected(invalid(key, "invalid type: expected a sequence of strings"));
   for (const auto& item : *json) {
-    if (!item.is_string()) return std::unexpected(invalid(key, "invalid type: expected a sequence of strings"));
+    if (!item.is_string())
+      return std::unexpected(invalid(key, "invalid type: expected a sequence of strings"));
     out.push_back(item.get<std::string>());
   }
   return out;

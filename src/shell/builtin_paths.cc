@@ -1,10 +1,10 @@
 // The path group: text operations on POSIX paths, plus the base folders.
 // None of them touches the file system.
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "shell/builtin_args.h"
 #include "shell/builtins.h"

@@ -1,11 +1,11 @@
 #include "shell/builtins.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "bridge/dispatch.h"
 #include "policy/builtin_catalogue.h"
@@ -73,12 +73,13 @@ BuiltinResult emit_event(const BuiltinCall& c, std::optional<std::string> target
   auto event = args.string("event");
   if (!event) return std::unexpected(event.error());
   if (!EventHub::valid_event_name(*event)) {
-    return std::unexpected(fmt::format("invalid args `event` for command `{}`: invalid event name", c.command));
+    return std::unexpected(
+        fmt::format("invalid args `event` for command `{}`: invalid event name", c.command));
   }
   auto payload = args.optional_value("payload");
   if (!payload) return std::unexpected(payload.error());
-  const std::string payload_text = payload->value_or(json(nullptr)).dump(
-      -1, ' ', false, json::error_handler_t::replace);
+  const std::string payload_text =
+      payload->value_or(json(nullptr)).dump(-1, ' ', false, json::error_handler_t::replace);
   if (target) {
     c.core.events().emit(*event, payload_text, *target);
   } else {
@@ -233,7 +234,8 @@ const BuiltinTarget* find_builtin_target(std::string_view command) {
 BuiltinResult run_builtin(const BuiltinTarget& target, const BuiltinCall& call) {
   // There is no tray: its operations are unknown here.
   if (target.group == "tray") return std::unexpected(command_not_found(call.command));
-  if (!target.run) return std::unexpected(fmt::format("Command {} is not supported by this shell", call.command));
+  if (!target.run)
+    return std::unexpected(fmt::format("Command {} is not supported by this shell", call.command));
   return target.run(call);
 }
 

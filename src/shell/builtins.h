@@ -6,11 +6,10 @@
 #pragma once
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "bridge/dispatch.h"
 #include "shell/platform.h"

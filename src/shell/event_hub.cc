@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <map>
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace vardlune_lite {
 

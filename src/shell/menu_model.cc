@@ -19,14 +19,14 @@ struct MenuRow {
 using enum MenuAction;
 
 const MenuRow kMenus[] = {
-    {"",
-     {{{"About {name}", About, {}}},
-      {{"Hide {name}", Hide, {"h"}}},
-      {{"Quit {name}", Quit, {"q"}}}}},
+    {"", {{{"About {name}", About, {}}}, {{"Hide {name}", Hide, {"h"}}}, {{"Quit {name}", Quit, {"q"}}}}},
     {"File", {{{"Close Window", CloseWindow, {"w"}}}}},
     {"Edit",
      {{{"Undo", Undo, {"z"}}, {"Redo", Redo, {"z", true, true}}},
-      {{"Cut", Cut, {"x"}}, {"Copy", Copy, {"c"}}, {"Paste", Paste, {"v"}}, {"Select All", SelectAll, {"a"}}}}},
+      {{"Cut", Cut, {"x"}},
+       {"Copy", Copy, {"c"}},
+       {"Paste", Paste, {"v"}},
+       {"Select All", SelectAll, {"a"}}}}},
     {"View", {{{"Enter Full Screen", FullScreen, {"F11", false}}}}},
     {"Window", {{{"Minimize", Minimize, {"m"}}, {"Zoom", Zoom, {}}}}},
     {"Help", {}},
@@ -46,7 +46,8 @@ std::vector<MenuModel> standard_menu_bar(std::string_view product_name) {
     MenuModel menu{row.title.empty() ? std::string(product_name) : std::string(row.title), {}};
     for (const auto& section : row.sections) {
       auto& items = menu.sections.emplace_back();
-      for (const ItemRow& item : section) items.push_back({with_name(item.label, product_name), item.action, item.shortcut});
+      for (const ItemRow& item : section)
+        items.push_back({with_name(item.label, product_name), item.action, item.shortcut});
     }
     bar.push_back(std::move(menu));
   }

@@ -12,11 +12,19 @@
 namespace vardlune_lite {
 
 enum class MenuAction {
-  About, Hide, Quit,                           // the application
-  CloseWindow,                                 // File
-  Undo, Redo, Cut, Copy, Paste, SelectAll,     // Edit: the focused page's editing commands
-  FullScreen,                                  // View
-  Minimize, Zoom,                              // Window
+  About,
+  Hide,
+  Quit,         // the application
+  CloseWindow,  // File
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  SelectAll,   // Edit: the focused page's editing commands
+  FullScreen,  // View
+  Minimize,
+  Zoom,  // Window
 };
 
 // The key together with the platform's primary modifier (Control, or

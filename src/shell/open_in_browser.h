@@ -30,8 +30,8 @@ class BrowserGate {
   void finished() { outstanding_.store(false); }
 
  private:
-  std::uint64_t inputs_ = 0;     // window's thread only
-  std::uint64_t used_ = 0;       // the input the last opening spent; window's thread only
+  std::uint64_t inputs_ = 0;  // window's thread only
+  std::uint64_t used_ = 0;    // the input the last opening spent; window's thread only
   std::atomic<bool> outstanding_{false};
 };
 

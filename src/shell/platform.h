@@ -35,8 +35,8 @@ struct MonitorInfo {
 };
 
 struct WindowFlags {
-  bool fullscreen, minimized, maximized, focused, decorated, resizable, maximizable, minimizable,
-      closable, visible, enabled, always_on_top;
+  bool fullscreen, minimized, maximized, focused, decorated, resizable, maximizable, minimizable, closable,
+      visible, enabled, always_on_top;
 };
 
 // One open window with its web view, as the built-in queries see it.

@@ -33,8 +33,7 @@ void ShellCore::handle_call(ShellWindow& window, IncomingCall call, Reply reply)
   // pass: neither alone is trusted to name the caller.
   for (const std::string* url : {&call.page_url, &call.view_uri}) {
     // The web view carries the window's label.
-    const auto allowed =
-        context_.policy.check({call.command, window.label(), window.label(), *url});
+    const auto allowed = context_.policy.check({call.command, window.label(), window.label(), *url});
     if (!allowed) {
       reply.fail(allowed.error());
       return;

@@ -17,15 +17,15 @@
 //   platform.h          what a backend provides (ShellWindow, ShellHost, the loop)
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <functional>
 
 #include "bridge/dispatch.h"
-#include "config/app_context.h"
 #include "bridge/state_registry.h"
+#include "config/app_context.h"
 #include "shell/event_hub.h"
 #include "shell/platform.h"
 #include "shell/relay_protocol.h"
@@ -34,8 +34,8 @@ namespace vardlune_lite {
 
 // The handler of the application's own commands; same contract as
 // dispatch_command (false: not a command of the application).
-using CommandHandler =
-    std::function<bool(std::string_view name, const CallArgs& args, Reply reply, const StateRegistry& states)>;
+using CommandHandler = std::function<bool(std::string_view name, const CallArgs& args, Reply reply,
+                                          const StateRegistry& states)>;
 
 class ShellCore {
  public:

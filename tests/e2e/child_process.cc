@@ -39,7 +39,8 @@ std::expected<ChildProcess, std::string> ChildProcess::start(const ChildOptions&
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   for (const auto& [fd, file] : {std::pair{1, &options.stdout_file}, std::pair{2, &options.stderr_file}}) {
-    if (!file->empty()) posix_spawn_file_actions_addopen(&actions, fd, file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!file->empty())
+      posix_spawn_file_actions_addopen(&actions, fd, file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   if (options.pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, options.pass_fd, 3);
   posix_spawnattr_t attr;

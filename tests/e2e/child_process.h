@@ -14,11 +14,11 @@
 namespace vardlune_lite::e2e {
 
 struct ChildOptions {
-  std::vector<std::string> argv;  // argv[0] is looked up on PATH
+  std::vector<std::string> argv;                // argv[0] is looked up on PATH
   std::optional<std::vector<std::string>> env;  // "NAME=value"; unset: inherit
-  std::string stdout_file = "/dev/null";  // empty: inherited
-  std::string stderr_file = "/dev/null";  // empty: inherited
-  int pass_fd = -1;  // handed to the child as descriptor 3
+  std::string stdout_file = "/dev/null";        // empty: inherited
+  std::string stderr_file = "/dev/null";        // empty: inherited
+  int pass_fd = -1;                             // handed to the child as descriptor 3
 };
 
 class ChildProcess {

@@ -50,8 +50,10 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (auto& entry : network_hook_environment(server.port(), tls.root(), vendor_hosts())) env.push_back(entry);
-  std::printf("serving %s as %s (proxy 127.0.0.1:%d)\n", dist.c_str(), scanner_page_url().c_str(), server.port());
+  for (auto& entry : network_hook_environment(server.port(), tls.root(), vendor_hosts()))
+    env.push_back(entry);
+  std::printf("serving %s as %s (proxy 127.0.0.1:%d)\n", dist.c_str(), scanner_page_url().c_str(),
+              server.port());
   std::fflush(stdout);
 
   std::signal(SIGINT, on_interrupt);

@@ -1,6 +1,7 @@
 #include "e2e_session.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "child_process.h"
 #include "config/confirmation_token.h"
@@ -36,7 +35,6 @@ constexpr const char* kOtherOrigin = "other.example";
 constexpr const char* kForeignOrigin = "evil.example";
 
 std::unique_ptr<vardlune_lite::testing::TempTree> g_root;
-
 
 // The files the pages work on; sizes are small so the scan is quick.
 void build_home(const vardlune_lite::testing::TempTree& root) {
@@ -64,12 +62,12 @@ void build_home(const vardlune_lite::testing::TempTree& root) {
 std::expected<std::pair<ChildProcess, std::string>, std::string> start_xvfb(const std::string& log) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::unexpected("pipe failed");
-  auto xvfb = ChildProcess::start({.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten",
-                                            "tcp", "-noreset"},
-                                   .env = std::nullopt,
-                                   .stdout_file = "/dev/null",
-                                   .stderr_file = log,
-                                   .pass_fd = fds[1]});
+  auto xvfb = ChildProcess::start(
+      {.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"},
+       .env = std::nullopt,
+       .stdout_file = "/dev/null",
+       .stderr_file = log,
+       .pass_fd = fds[1]});
   close(fds[1]);
   if (!xvfb) {
     close(fds[0]);
@@ -130,7 +128,8 @@ bool photograph_settled(const std::string& display, const std::string& file) {
 HttpResponse with_journey_driver(HttpResponse page) {
   const auto end = page.body.rfind("</body>");
   if (page.status != 200 || end == std::string::npos) return page;
-  page.body.insert(end, "<script src=\"/e2e/common.js\"></script><script src=\"/e2e/journey.js\"></script>\n");
+  page.body.insert(end,
+                   "<script src=\"/e2e/common.js\"></script><script src=\"/e2e/journey.js\"></script>\n");
   return page;
 }
 
@@ -168,7 +167,8 @@ HttpResponse handle(const HttpRequest& request, const SessionPaths& paths, const
                       {"realPage", has_real_page(paths)}};
     return {200, "application/json", config.dump()};
   }
-  const bool real_page = request.query == "page=real" || request.path.starts_with(std::string(kScannerPagePath) + "/");
+  const bool real_page =
+      request.query == "page=real" || request.path.starts_with(std::string(kScannerPagePath) + "/");
   if (request.path.starts_with(kScannerPagePath) && real_page) {
     auto response = serve_scanner_page(paths.web_dist, request.path);
     return request.query == "page=real" ? with_journey_driver(std::move(response)) : response;
@@ -222,7 +222,8 @@ std::vector<std::string> photograph_window_sizes(const std::string& display, con
     now = size;
     const std::string file = fmt::format("{}/journey-{}x{}.png", output, size.width, size.height);
     photograph_settled(display, output + "/settle.png");
-    if (auto run = run_captured("import", {"-display", display, "-window", *window, file}); run && run->status.success()) {
+    if (auto run = run_captured("import", {"-display", display, "-window", *window, file});
+        run && run->status.success()) {
       shots.push_back(file);
     }
   }
@@ -283,8 +284,8 @@ SessionResult run_session(const SessionPaths& paths) {
   {
     std::unique_lock lock(collector.mutex);
     while (!collector.reports.contains(last_stage(paths))) {
-      if (collector.changed.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
-                                                                    std::chrono::milliseconds(500))) ==
+      if (collector.changed.wait_until(
+              lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(500))) ==
               std::cv_status::timeout &&
           std::chrono::steady_clock::now() >= deadline) {
         result.timeout = "the pages did not finish within the time limit";

@@ -7,40 +7,39 @@
 
 #include <expected>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "child_process.h"
 
 namespace vardlune_lite::e2e {
 
 struct SessionPaths {
-  std::string app;     // the application under test (a test-hooks build)
-  std::string pages;   // tests/e2e/pages
-  std::string output;  // where the screenshot and the logs go
+  std::string app;       // the application under test (a test-hooks build)
+  std::string pages;     // tests/e2e/pages
+  std::string output;    // where the screenshot and the logs go
   std::string web_dist;  // the built scanner page; photographed last when present
 };
 
 struct SessionResult {
-  std::string setup_error;  // set when the session could not run at all
-  std::string timeout;      // set when a stage never reported
+  std::string setup_error;                        // set when the session could not run at all
+  std::string timeout;                            // set when a stage never reported
   std::map<std::string, nlohmann::json> reports;  // stage -> {"stage":..., "checks":[{name, ok, detail}]}
-  bool app_running_at_end = false;  // after the last page, before the window is closed
-  std::string close_status;         // "exit status N" after Ctrl+W, or what went wrong
+  bool app_running_at_end = false;                // after the last page, before the window is closed
+  std::string close_status;                       // "exit status N" after Ctrl+W, or what went wrong
   std::string app_stdout;
   std::string app_stderr;
-  std::string screenshot;       // the test page with its results (PNG), empty when none was taken
-  std::string page_screenshot;  // the built scanner page in the window, when there is one
+  std::string screenshot;          // the test page with its results (PNG), empty when none was taken
+  std::string page_screenshot;     // the built scanner page in the window, when there is one
   std::string journey_screenshot;  // the built page showing the outcome of its move, when there is one
   // After the journey, the window alone at the page's two design sizes (1160x820, 900x640), when taken.
   std::vector<std::string> sized_screenshots;
-  std::string root;        // the temporary folder; home is root + "/home"
+  std::string root;  // the temporary folder; home is root + "/home"
   std::string home;
-  std::string trash;       // $XDG_DATA_HOME/Trash
-  std::string open_log;    // what the stand-in `open` was called with
+  std::string trash;     // $XDG_DATA_HOME/Trash
+  std::string open_log;  // what the stand-in `open` was called with
 };
 
 // Starts Xvfb on a free display; the child and the display name (":N").

@@ -82,7 +82,8 @@ bool has_real_page() { return fs::is_regular_file(kPaths.web_dist + "/index.html
 // The built page, driven by the names on its controls: scan, pick one
 // download in the Files table, review, confirm; the file lands in the Trash.
 TEST(EndToEnd, JourneyThroughTheScannerPageMovesThePickedDownloadToTheTrash) {
-  if (!has_real_page()) GTEST_SKIP() << "no built scanner page in " << kPaths.web_dist << " (cd web && npm run build)";
+  if (!has_real_page())
+    GTEST_SKIP() << "no built scanner page in " << kPaths.web_dist << " (cd web && npm run build)";
   expect_stage_passed(kJourneyStage);
   const std::string home_file = g_session->home + "/Downloads/journey-archive.zip";
   EXPECT_FALSE(fs::exists(home_file));
@@ -95,7 +96,8 @@ TEST(EndToEnd, JourneyThroughTheScannerPageMovesThePickedDownloadToTheTrash) {
   EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
   EXPECT_FALSE(g_session->page_screenshot.empty()) << "the page was not photographed as it opened";
   EXPECT_FALSE(g_session->journey_screenshot.empty()) << "the outcome was not photographed";
-  EXPECT_EQ(g_session->sized_screenshots.size(), 2u) << "the window was not photographed at 900x640 and 1160x820";
+  EXPECT_EQ(g_session->sized_screenshots.size(), 2u)
+      << "the window was not photographed at 900x640 and 1160x820";
   for (const auto& shot : g_session->sized_screenshots) std::printf("screenshot: %s\n", shot.c_str());
 }
 
@@ -103,7 +105,8 @@ TEST(EndToEnd, NothingButTheConfirmedMoveChangesTheHome) {
   ASSERT_TRUE(g_session->setup_error.empty()) << g_session->setup_error;
   // The web view's own data lives in the dot folders; everything else is ours.
   std::set<std::string> files;
-  for (auto it = fs::recursive_directory_iterator(g_session->home); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(g_session->home); it != fs::recursive_directory_iterator();
+       ++it) {
     const std::string relative = fs::relative(it->path(), g_session->home).string();
     if (relative.starts_with('.')) {
       it.disable_recursion_pending();
@@ -131,7 +134,8 @@ TEST(EndToEnd, WindowStaysOpenAndTheApplicationPrintsNothing) {
   ASSERT_TRUE(g_session->setup_error.empty()) << g_session->setup_error;
   EXPECT_TRUE(g_session->app_running_at_end) << "the window closed or the application died";
   EXPECT_EQ(g_session->app_stdout, "");
-  for (const char* ours : {"Failed to setup app", "error while running", "context failed", "unable to create"}) {
+  for (const char* ours :
+       {"Failed to setup app", "error while running", "context failed", "unable to create"}) {
     EXPECT_EQ(g_session->app_stderr.find(ours), std::string::npos) << g_session->app_stderr;
   }
   EXPECT_FALSE(g_session->screenshot.empty()) << "no screenshot was taken";

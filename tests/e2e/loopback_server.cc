@@ -1,13 +1,12 @@
 #include "loopback_server.h"
 
+#include <fmt/format.h>
 #include <gio/gio.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
-
-#include <fmt/format.h>
 
 namespace vardlune_lite::e2e {
 
@@ -29,7 +28,8 @@ struct LoopbackServer::Shared {
 namespace {
 
 std::string lower(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::ranges::transform(text, text.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
@@ -48,9 +48,12 @@ bool write_all(GOutputStream* out, const std::string& data, GCancellable* cancel
 
 const char* reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 404:
+      return "Not Found";
+    default:
+      return "Status";
   }
 }
 
@@ -89,7 +92,8 @@ void serve(LoopbackServer::Shared& shared, GIOStream* stream, const std::string&
     const auto request_line = read_line(in, shared.cancel);
     if (!request_line || request_line->empty()) break;
     std::map<std::string, std::string> headers;
-    for (auto line = read_line(in, shared.cancel); line && !line->empty(); line = read_line(in, shared.cancel)) {
+    for (auto line = read_line(in, shared.cancel); line && !line->empty();
+         line = read_line(in, shared.cancel)) {
       const auto colon = line->find(':');
       if (colon == std::string::npos) continue;
       const auto value_at = line->find_first_not_of(' ', colon + 1);

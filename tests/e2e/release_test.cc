@@ -83,8 +83,9 @@ class ReleaseStart {
   // "is running", or how it ended.
   std::string state() {
     const auto status = app_->wait_for_exit(0ms);
-    return !status ? "is running" : *status < 0 ? "ended by signal " + std::to_string(-*status)
-                                                : "ended with status " + std::to_string(*status);
+    return !status       ? "is running"
+           : *status < 0 ? "ended by signal " + std::to_string(-*status)
+                         : "ended with status " + std::to_string(*status);
   }
   std::optional<int> wait_for_exit(std::chrono::seconds timeout) { return app_->wait_for_exit(timeout); }
   std::string quit_by_shortcut() {
@@ -119,7 +120,8 @@ void expect_comes_up_and_quits(const TempTree& root, const std::string& name, bo
   EXPECT_LE(window->height, kContentHeight + 60);
   std::this_thread::sleep_for(10s);
   ASSERT_TRUE(start.running()) << "within 10 s of showing its window the application " << start.state()
-                               << ". It printed:\n" << start.printed();
+                               << ". It printed:\n"
+                               << start.printed();
   EXPECT_EQ(by_shortcut ? start.quit_by_shortcut() : start.close_window(window->id), "");
   EXPECT_EQ(start.wait_for_exit(20s), 0);
   EXPECT_EQ(start.printed(), "");
@@ -178,7 +180,8 @@ TEST(ReleaseApp, RemovesAServiceWorkerStoredByAnEarlierRun) {
   const std::string home = root.path("home");
   ASSERT_TRUE(holds_registration(home)) << "no stored registration found below " << home << "/.local/share";
   expect_comes_up_and_quits(root, "after-worker", true);
-  EXPECT_FALSE(holds_registration(home)) << "the stored registration survived the packaged application's start";
+  EXPECT_FALSE(holds_registration(home))
+      << "the stored registration survived the packaged application's start";
 }
 
 TEST(ReleaseApp, StartWithoutDisplayFailsWithStatus101) {

@@ -1,10 +1,10 @@
 #include "test_site.h"
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "config/identity.h"
 #include "platform/process.h"
@@ -16,9 +16,12 @@ namespace fs = std::filesystem;
 
 std::string content_type(const std::string& name) {
   const std::pair<const char*, const char*> kTypes[] = {
-      {".js", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-      {".svg", "image/svg+xml"},                 {".png", "image/png"},
-      {".json", "application/json"},             {".woff2", "font/woff2"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".json", "application/json"},
+      {".woff2", "font/woff2"},
   };
   for (const auto& [ext, type] : kTypes) {
     if (name.ends_with(ext)) return type;
@@ -35,7 +38,8 @@ std::string read_file_text(const std::string& path) {
   return text.str();
 }
 
-std::expected<void, std::string> make_test_certificate(const std::string& dir, const std::vector<std::string>& hosts) {
+std::expected<void, std::string> make_test_certificate(const std::string& dir,
+                                                       const std::vector<std::string>& hosts) {
   std::string names = "subjectAltName=";
   for (std::size_t i = 0; i < hosts.size(); ++i) names += (i ? ",DNS:" : "DNS:") + hosts[i];
   auto run = run_captured("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
@@ -70,8 +74,8 @@ std::vector<std::string> network_hook_environment(int port, const std::string& d
                                                   const std::vector<std::string>& hosts) {
   std::string list;
   for (const auto& h : hosts) list += (list.empty() ? "" : ",") + h;
-  return {fmt::format("VARDLUNE_TEST_PROXY=http://127.0.0.1:{}", port), "VARDLUNE_TEST_CERT=" + dir + "/cert.pem",
-          "VARDLUNE_TEST_CERT_HOSTS=" + list};
+  return {fmt::format("VARDLUNE_TEST_PROXY=http://127.0.0.1:{}", port),
+          "VARDLUNE_TEST_CERT=" + dir + "/cert.pem", "VARDLUNE_TEST_CERT_HOSTS=" + list};
 }
 
 }  // namespace vardlune_lite::e2e

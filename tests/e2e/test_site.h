@@ -14,7 +14,8 @@ namespace vardlune_lite::e2e {
 std::string read_file_text(const std::string& path);
 
 // Writes cert.pem and key.pem into `dir`: self-signed, for `hosts`, valid two days.
-std::expected<void, std::string> make_test_certificate(const std::string& dir, const std::vector<std::string>& hosts);
+std::expected<void, std::string> make_test_certificate(const std::string& dir,
+                                                       const std::vector<std::string>& hosts);
 
 // The file `relative` below `dir` ("index.html" for an empty name), or 404.
 // Names climbing out of `dir` are not served.

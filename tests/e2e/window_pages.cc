@@ -1,10 +1,9 @@
 #include "window_pages.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-
-#include <fmt/format.h>
 
 #include "config/identity.h"
 #include "test_site.h"
@@ -29,7 +28,8 @@ std::string page_with(const std::string& title, const std::string& source) {
 // The common parts of every run: a home, the stand-in browser opener, and the
 // shared check helpers at /e2e/.
 std::string prepare_root(const TempTree& root) {
-  for (const char* dir : {"home/.local/share", "home/.cache", "home/.config", "bin", "runtime"}) root.dir(dir);
+  for (const char* dir : {"home/.local/share", "home/.cache", "home/.config", "bin", "runtime"})
+    root.dir(dir);
   ::chmod(root.path("runtime").c_str(), 0700);
   const std::string log = root.path("xdg-open-args.txt");
   root.write("bin/xdg-open", fmt::format("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{}'\n", log));
@@ -40,7 +40,8 @@ std::string prepare_root(const TempTree& root) {
 
 std::optional<HttpResponse> shared_files(const HttpRequest& request) {
   if (request.path.starts_with("/e2e/")) return serve_static(VARDLUNE_E2E_PAGES, request.path.substr(5));
-  if (request.path == "/e2e-config.json") return HttpResponse{200, "application/json", R"({"host":")" + vendor_host() + "\"}"};
+  if (request.path == "/e2e-config.json")
+    return HttpResponse{200, "application/json", R"({"host":")" + vendor_host() + "\"}"};
   return std::nullopt;
 }
 

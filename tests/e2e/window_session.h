@@ -13,10 +13,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "child_process.h"
 #include "loopback_server.h"
@@ -24,10 +23,10 @@
 namespace vardlune_lite::e2e {
 
 struct WindowRun {
-  std::string app;        // the application under test (a test-hooks build)
-  std::string root;       // holds home/, bin/, runtime/ and the certificate
-  std::string output;     // logs of this run
-  HttpHandler pages;      // everything but the reports
+  std::string app;     // the application under test (a test-hooks build)
+  std::string root;    // holds home/, bin/, runtime/ and the certificate
+  std::string output;  // logs of this run
+  HttpHandler pages;   // everything but the reports
 };
 
 class WindowSession {

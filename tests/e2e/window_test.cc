@@ -2,17 +2,15 @@
 // under Xvfb: the relay answers every call, the window stays on the granted
 // site (links the user clicks towards other sites go to the browser), no
 // service worker survives a restart, and resizing prints nothing.
-#include <sys/stat.h>
-
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "config/identity.h"
 #include "support/temp_tree.h"
@@ -27,8 +25,9 @@ using namespace std::chrono_literals;
 using vardlune_lite::testing::TempTree;
 
 // VARDLUNE_E2E_APP_UNDER_TEST runs the same checks against another build.
-const std::string kApp = std::getenv("VARDLUNE_E2E_APP_UNDER_TEST") ? std::getenv("VARDLUNE_E2E_APP_UNDER_TEST")
-                                                                     : VARDLUNE_E2E_APP;
+const std::string kApp = std::getenv("VARDLUNE_E2E_APP_UNDER_TEST")
+                             ? std::getenv("VARDLUNE_E2E_APP_UNDER_TEST")
+                             : VARDLUNE_E2E_APP;
 const std::string kOutput = window_output();
 constexpr auto kStartup = 90s;
 
@@ -111,15 +110,16 @@ class WindowGuard : public ::testing::Test {
     open_log_ = prepare_root(*root_);
     session_ = std::make_unique<WindowSession>();
     setup_ = session_->start({kApp, root_->root(), kOutput, [](const HttpRequest& r) -> HttpResponse {
-                               if (auto shared = shared_files(r)) return *shared;
-                               if (r.path == kScannerPagePath) return page(page_with("guard", kGuardScript));
-                               if (r.path == "/same-site.html") return page(page_with("same site", kSameSiteScript));
-                               if (r.path == "/escaped.html") {
-                                 ++escaped_requests_;
-                                 return page(page_with("escaped", kEscapedScript));
-                               }
-                               return {404, "text/plain", "not found"};
-                             }});
+                                if (auto shared = shared_files(r)) return *shared;
+                                if (r.path == kScannerPagePath) return page(page_with("guard", kGuardScript));
+                                if (r.path == "/same-site.html")
+                                  return page(page_with("same site", kSameSiteScript));
+                                if (r.path == "/escaped.html") {
+                                  ++escaped_requests_;
+                                  return page(page_with("escaped", kEscapedScript));
+                                }
+                                return {404, "text/plain", "not found"};
+                              }});
   }
   static void TearDownTestSuite() {
     session_.reset();
@@ -168,7 +168,8 @@ TEST_F(WindowGuard, ResizingBelowTheMinimumPrintsNothing) {
   // Without a window manager nothing holds the window to its minimum size;
   // several sizes in quick succession, as a dragged border would send them.
   for (int round = 0; round < 3; ++round) {
-    for (const auto& [width, height] : {std::pair{1000, 700}, {800, 600}, {300, 200}, {40, 30}, {1160, 900}}) {
+    for (const auto& [width, height] :
+         {std::pair{1000, 700}, {800, 600}, {300, 200}, {40, 30}, {1160, 900}}) {
       ASSERT_TRUE(session_->resize(width, height).has_value()) << width << " x " << height;
       std::this_thread::sleep_for(100ms);
     }

@@ -59,7 +59,8 @@ std::expected<std::string, std::string> resize_main_window(const std::string& di
   if (XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count)) {
     for (unsigned int i = 0; i < count; ++i) {
       XWindowAttributes a{};
-      if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.c_class != InputOutput) continue;
+      if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.c_class != InputOutput)
+        continue;
       const long area = static_cast<long>(a.width) * a.height;
       if (area > best_area) {
         best = children[i];

@@ -54,15 +54,28 @@ TEST_F(BuiltinPathsTest, AnswersLikeThePageExpects) {
       {"plugin:path|is_absolute", {{"path", "relative/path"}}, true, false},
       {"plugin:path|is_absolute", {{"path", "/etc"}}, true, true},
       {"plugin:path|resolve_directory", {{"directory", "home"}}, true, "/home/ann"},
-      {"plugin:path|resolve_directory", {{"directory", "appData"}, {"path", "x/../y"}}, true,
+      {"plugin:path|resolve_directory",
+       {{"directory", "appData"}, {"path", "x/../y"}},
+       true,
        "/home/ann/.local/share/com.vardlune.lite/y"},
-      {"plugin:path|resolve_directory", {{"directory", "appLog"}}, true, "/home/ann/.local/share/com.vardlune.lite/logs"},
-      {"plugin:path|resolve_directory", {{"directory", "download"}}, false,
+      {"plugin:path|resolve_directory",
+       {{"directory", "appLog"}},
+       true,
+       "/home/ann/.local/share/com.vardlune.lite/logs"},
+      {"plugin:path|resolve_directory",
+       {{"directory", "download"}},
+       false,
        "base directory `download` is not available"},
-      {"plugin:path|resolve_directory", {{"directory", "nowhere"}}, false, "unknown base directory `nowhere`"},
+      {"plugin:path|resolve_directory",
+       {{"directory", "nowhere"}},
+       false,
+       "unknown base directory `nowhere`"},
       {"plugin:path|normalize", json::object(), false,
-       "invalid args `path` for command `plugin:path|normalize`: command plugin:path|normalize missing required key path"},
-      {"plugin:path|join", {{"paths", {"a", 1}}}, false,
+       "invalid args `path` for command `plugin:path|normalize`: command plugin:path|normalize missing "
+       "required key path"},
+      {"plugin:path|join",
+       {{"paths", {"a", 1}}},
+       false,
        "invalid args `paths` for command `plugin:path|join`: invalid type: expected a sequence of strings"},
   };
   for (const Row& row : rows) {
@@ -77,7 +90,8 @@ TEST_F(BuiltinPathsTest, BytesBodyIsRefusedByKey) {
   const testing::Answer answer = call("plugin:path|normalize", RawBody{"abc"});
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(json::parse(answer.json),
-            "invalid args `path` for command `plugin:path|normalize`: command plugin:path|normalize expected a value "
+            "invalid args `path` for command `plugin:path|normalize`: command plugin:path|normalize expected "
+            "a value "
             "for key path but the IPC call used a bytes payload");
 }
 

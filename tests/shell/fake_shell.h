@@ -29,9 +29,18 @@ class FakeWindow final : public ShellWindow {
   Extent inner_size() const override { return {2320, 1640}; }
   Extent outer_size() const override { return {2340, 1710}; }
   WindowFlags flags() const override {
-    return {.fullscreen = false, .minimized = false, .maximized = maximized, .focused = true, .decorated = true,
-            .resizable = true, .maximizable = true, .minimizable = true, .closable = true, .visible = true,
-            .enabled = true, .always_on_top = false};
+    return {.fullscreen = false,
+            .minimized = false,
+            .maximized = maximized,
+            .focused = true,
+            .decorated = true,
+            .resizable = true,
+            .maximizable = true,
+            .minimizable = true,
+            .closable = true,
+            .visible = true,
+            .enabled = true,
+            .always_on_top = false};
   }
   std::optional<MonitorInfo> current_monitor() const override { return std::nullopt; }
   std::optional<std::string> theme() const override { return "dark"; }
@@ -59,9 +68,11 @@ class FakeHost final : public ShellHost {
     return it == folders.end() ? std::nullopt : std::optional(it->second);
   }
 
-  std::vector<MonitorInfo> monitors{{"left", {0, 0}, {1920, 1080}, 1.0}, {"right", {1920, 0}, {2560, 1440}, 2.0}};
-  std::map<BaseFolder, std::string> folders{
-      {BaseFolder::Home, "/home/ann"}, {BaseFolder::Data, "/home/ann/.local/share"}, {BaseFolder::Config, "/home/ann/.config"}};
+  std::vector<MonitorInfo> monitors{{"left", {0, 0}, {1920, 1080}, 1.0},
+                                    {"right", {1920, 0}, {2560, 1440}, 2.0}};
+  std::map<BaseFolder, std::string> folders{{BaseFolder::Home, "/home/ann"},
+                                            {BaseFolder::Data, "/home/ann/.local/share"},
+                                            {BaseFolder::Config, "/home/ann/.config"}};
 };
 
 // One reply as the page would get it.

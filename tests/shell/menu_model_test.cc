@@ -19,13 +19,19 @@ TEST(MenuModelTest, StandardMenuBar) {
     bool shift;
   };
   const Row rows[] = {
-      {"About Vardlune Lite", MenuAction::About, "", false}, {"Hide Vardlune Lite", MenuAction::Hide, "h", false},
-      {"Quit Vardlune Lite", MenuAction::Quit, "q", false},  {"Close Window", MenuAction::CloseWindow, "w", false},
-      {"Undo", MenuAction::Undo, "z", false},                {"Redo", MenuAction::Redo, "z", true},
-      {"Cut", MenuAction::Cut, "x", false},                  {"Copy", MenuAction::Copy, "c", false},
-      {"Paste", MenuAction::Paste, "v", false},              {"Select All", MenuAction::SelectAll, "a", false},
+      {"About Vardlune Lite", MenuAction::About, "", false},
+      {"Hide Vardlune Lite", MenuAction::Hide, "h", false},
+      {"Quit Vardlune Lite", MenuAction::Quit, "q", false},
+      {"Close Window", MenuAction::CloseWindow, "w", false},
+      {"Undo", MenuAction::Undo, "z", false},
+      {"Redo", MenuAction::Redo, "z", true},
+      {"Cut", MenuAction::Cut, "x", false},
+      {"Copy", MenuAction::Copy, "c", false},
+      {"Paste", MenuAction::Paste, "v", false},
+      {"Select All", MenuAction::SelectAll, "a", false},
       {"Enter Full Screen", MenuAction::FullScreen, "F11", false},
-      {"Minimize", MenuAction::Minimize, "m", false},        {"Zoom", MenuAction::Zoom, "", false},
+      {"Minimize", MenuAction::Minimize, "m", false},
+      {"Zoom", MenuAction::Zoom, "", false},
   };
   std::vector<MenuItemModel> items;
   for (const auto& menu : bar) {

@@ -1,11 +1,11 @@
 // Which pages the window may show, for the compiled policy.
 #include "shell/navigation.h"
-#include "shell/open_in_browser.h"
 
 #include <gtest/gtest.h>
 
 #include "config/app_context.h"
 #include "config/identity.h"
+#include "shell/open_in_browser.h"
 
 namespace vardlune_lite {
 namespace {

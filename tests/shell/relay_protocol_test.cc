@@ -52,8 +52,8 @@ TEST(RelayProtocolTest, DecodesBase64) {
   const struct {
     const char* text;
     const char* bytes;  // nullptr: refused
-  } rows[] = {{"", ""},         {"YQ==", "a"},    {"YWI=", "ab"}, {"YWJj", "abc"},
-              {"YWJjZA==", "abcd"}, {"YWJ", nullptr}, {"YW=j", nullptr}, {"Y!==", nullptr}};
+  } rows[] = {{"", ""},         {"YQ==", "a"},     {"YWI=", "ab"},   {"YWJj", "abc"}, {"YWJjZA==", "abcd"},
+              {"YWJ", nullptr}, {"YW=j", nullptr}, {"Y!==", nullptr}};
   for (const auto& row : rows) {
     const auto decoded = decode_base64(row.text);
     EXPECT_EQ(decoded.has_value(), row.bytes != nullptr) << row.text;
@@ -67,8 +67,9 @@ TEST(RelayProtocolTest, WritesEnvelopesAndEventScripts) {
   EXPECT_EQ(reply_envelope(true, "null"), R"({"ok":true,"value":null})");
   EXPECT_EQ(reply_envelope(false, R"("Command x not allowed by ACL")"),
             R"({"ok":false,"value":"Command x not allowed by ACL"})");
-  EXPECT_EQ(event_delivery_script("ab'12", R"({"handlers":[1],"event":"e","payload":"</script>"})"),
-            R"js(__vardluneDeliver("ab'12", "{\"handlers\":[1],\"event\":\"e\",\"payload\":\"</script>\"}");)js");
+  EXPECT_EQ(
+      event_delivery_script("ab'12", R"({"handlers":[1],"event":"e","payload":"</script>"})"),
+      R"js(__vardluneDeliver("ab'12", "{\"handlers\":[1],\"event\":\"e\",\"payload\":\"</script>\"}");)js");
 }
 
 }  // namespace

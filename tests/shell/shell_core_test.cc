@@ -20,7 +20,9 @@ using testing::FakeWindow;
 
 class ShellCoreTest : public ::testing::Test {
  protected:
-  ShellCoreTest() : core_(context(), std::make_shared<StateRegistry>(), handler(), host_) { core_.add_window(main_); }
+  ShellCoreTest() : core_(context(), std::make_shared<StateRegistry>(), handler(), host_) {
+    core_.add_window(main_);
+  }
 
   static AppContext context() {
     auto built = build_app_context();
@@ -69,14 +71,16 @@ TEST_F(ShellCoreTest, PolicyGateDecidesBeforeAnythingRuns) {
       {"another page of the site", "cancel_scan", www + "/help?q=1#top", "", "main", true, "null"},
       {"the host without www.", "cancel_scan", bare + "/x", "", "main", true, "null"},
       {"another host", "cancel_scan", "https://evil.example/", "", "main", false, refused("cancel_scan")},
-      {"plain http", "cancel_scan", "http://www." + vendor_host() + "/", "", "main", false, refused("cancel_scan")},
-      {"the view shows another site", "cancel_scan", scanner_page_url(), "https://evil.example/", "main", false,
+      {"plain http", "cancel_scan", "http://www." + vendor_host() + "/", "", "main", false,
        refused("cancel_scan")},
+      {"the view shows another site", "cancel_scan", scanner_page_url(), "https://evil.example/", "main",
+       false, refused("cancel_scan")},
       {"another window", "cancel_scan", scanner_page_url(), "", "second", false, refused("cancel_scan")},
       {"letter case", "Cancel_scan", scanner_page_url(), "", "main", false, refused("Cancel_scan")},
       {"a built-in outside the default sets", "plugin:window|close", scanner_page_url(), "", "main", false,
        refused("plugin:window|close")},
-      {"a name nobody grants", "no_such_command", scanner_page_url(), "", "main", false, refused("no_such_command")},
+      {"a name nobody grants", "no_such_command", scanner_page_url(), "", "main", false,
+       refused("no_such_command")},
       {"a granted command the handler declines", "scan_environment", scanner_page_url(), "", "main", false,
        json("Command scan_environment not found").dump()},
       {"the tray group", "plugin:tray|new", scanner_page_url(), "", "main", false,
@@ -108,8 +112,11 @@ TEST_F(ShellCoreTest, WindowQueriesAnswerFromTheWindowAndTheHost) {
       {"plugin:window|theme", json::object(), "dark"},
       {"plugin:window|get_all_windows", json::object(), json::array({"main"})},
       {"plugin:window|cursor_position", json::object(), {{"x", 12}, {"y", 34}}},
-      {"plugin:window|monitor_from_point", {{"x", 2000}, {"y", 10}},
-       {{"name", "right"}, {"position", {{"x", 1920}, {"y", 0}}}, {"size", {{"width", 2560}, {"height", 1440}}},
+      {"plugin:window|monitor_from_point",
+       {{"x", 2000}, {"y", 10}},
+       {{"name", "right"},
+        {"position", {{"x", 1920}, {"y", 0}}},
+        {"size", {{"width", 2560}, {"height", 1440}}},
         {"scaleFactor", 2.0}}},
       {"plugin:window|monitor_from_point", {{"x", -5}, {"y", 10}}, nullptr},
       {"plugin:window|is_maximized", json::object(), false},
@@ -124,12 +131,12 @@ TEST_F(ShellCoreTest, WindowQueriesAnswerFromTheWindowAndTheHost) {
 }
 
 TEST_F(ShellCoreTest, EventsReachOnlyTheDocumentThatListens) {
-  const Answer listened = call("plugin:event|listen", {{"event", "scan-progress"}, {"handler", 7u}}, scanner_page_url(),
-                               "", "page-a");
+  const Answer listened = call("plugin:event|listen", {{"event", "scan-progress"}, {"handler", 7u}},
+                               scanner_page_url(), "", "page-a");
   ASSERT_TRUE(listened.ok) << listened.json;
   // Another document of the same window emits; only page-a hears it.
-  ASSERT_TRUE(call("plugin:event|emit", {{"event", "scan-progress"}, {"payload", {{"n", 1}}}}, scanner_page_url(), "",
-                   "page-b")
+  ASSERT_TRUE(call("plugin:event|emit", {{"event", "scan-progress"}, {"payload", {{"n", 1}}}},
+                   scanner_page_url(), "", "page-b")
                   .ok);
   ASSERT_EQ(main_.delivered.size(), 1u);
   EXPECT_EQ(main_.delivered[0].first, "page-a");

@@ -49,10 +49,18 @@ StartedCli start_cli(const std::vector<std::string>& args, const CliOptions& opt
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, STDIN_FILENO);
     switch (options.stdout_mode) {
-      case Stdout::Pipe: ::dup2(out_pipe[1], STDOUT_FILENO); break;
-      case Stdout::DevFull: ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO); break;
-      case Stdout::DevNull: ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO); break;
-      case Stdout::Closed: ::close(STDOUT_FILENO); break;
+      case Stdout::Pipe:
+        ::dup2(out_pipe[1], STDOUT_FILENO);
+        break;
+      case Stdout::DevFull:
+        ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
+        break;
+      case Stdout::DevNull:
+        ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
+        break;
+      case Stdout::Closed:
+        ::close(STDOUT_FILENO);
+        break;
     }
     ::dup2(err_pipe[1], STDERR_FILENO);
     for (const int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
@@ -63,7 +71,8 @@ StartedCli start_cli(const std::vector<std::string>& args, const CliOptions& opt
       const rlimit value{limit.value, limit.value};
       if (::setrlimit(limit.resource, &value) != 0) ::_exit(125);
     }
-    if (switch_user && (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0)) {
+    if (switch_user &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0)) {
       ::_exit(126);
     }
     ::execve(VARDLUNE_CLI_PATH, argv.data(), environ);

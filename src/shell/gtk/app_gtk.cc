@@ -1,5 +1,6 @@
 // The GTK application: startup installs the menu bar, activation (the loop
 // is ready) creates the configured windows, and the loop runs until quit.
+#include <fmt/format.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -7,8 +8,6 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "shell/gtk/main_window_gtk.h"
 #include "shell/gtk/menu_bar_gtk.h"

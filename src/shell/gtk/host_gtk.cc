@@ -45,21 +45,36 @@ class GtkShellHost final : public ShellHost {
 
   std::optional<std::string> folder(BaseFolder which) const override {
     switch (which) {
-      case BaseFolder::Home: return text(g_get_home_dir());
-      case BaseFolder::Config: return text(g_get_user_config_dir());
-      case BaseFolder::Data: return text(g_get_user_data_dir());
-      case BaseFolder::Cache: return text(g_get_user_cache_dir());
-      case BaseFolder::Runtime: return text(g_get_user_runtime_dir());
-      case BaseFolder::Temp: return text(g_get_tmp_dir());
-      case BaseFolder::Fonts: return std::string(g_get_user_data_dir()) + "/fonts";
-      case BaseFolder::Music: return text(g_get_user_special_dir(G_USER_DIRECTORY_MUSIC));
-      case BaseFolder::Desktop: return text(g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP));
-      case BaseFolder::Documents: return text(g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS));
-      case BaseFolder::Downloads: return text(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD));
-      case BaseFolder::Pictures: return text(g_get_user_special_dir(G_USER_DIRECTORY_PICTURES));
-      case BaseFolder::Public: return text(g_get_user_special_dir(G_USER_DIRECTORY_PUBLIC_SHARE));
-      case BaseFolder::Templates: return text(g_get_user_special_dir(G_USER_DIRECTORY_TEMPLATES));
-      case BaseFolder::Videos: return text(g_get_user_special_dir(G_USER_DIRECTORY_VIDEOS));
+      case BaseFolder::Home:
+        return text(g_get_home_dir());
+      case BaseFolder::Config:
+        return text(g_get_user_config_dir());
+      case BaseFolder::Data:
+        return text(g_get_user_data_dir());
+      case BaseFolder::Cache:
+        return text(g_get_user_cache_dir());
+      case BaseFolder::Runtime:
+        return text(g_get_user_runtime_dir());
+      case BaseFolder::Temp:
+        return text(g_get_tmp_dir());
+      case BaseFolder::Fonts:
+        return std::string(g_get_user_data_dir()) + "/fonts";
+      case BaseFolder::Music:
+        return text(g_get_user_special_dir(G_USER_DIRECTORY_MUSIC));
+      case BaseFolder::Desktop:
+        return text(g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP));
+      case BaseFolder::Documents:
+        return text(g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS));
+      case BaseFolder::Downloads:
+        return text(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD));
+      case BaseFolder::Pictures:
+        return text(g_get_user_special_dir(G_USER_DIRECTORY_PICTURES));
+      case BaseFolder::Public:
+        return text(g_get_user_special_dir(G_USER_DIRECTORY_PUBLIC_SHARE));
+      case BaseFolder::Templates:
+        return text(g_get_user_special_dir(G_USER_DIRECTORY_TEMPLATES));
+      case BaseFolder::Videos:
+        return text(g_get_user_special_dir(G_USER_DIRECTORY_VIDEOS));
     }
     return std::nullopt;
   }

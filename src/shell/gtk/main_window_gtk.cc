@@ -46,8 +46,10 @@ GtkShellWindow::~GtkShellWindow() {
   }
 }
 
-std::expected<std::unique_ptr<GtkShellWindow>, std::string> GtkShellWindow::create(
-    GtkApplication* app, ShellCore& core, const WindowConfig& config, GdkPixbuf* icon) {
+std::expected<std::unique_ptr<GtkShellWindow>, std::string> GtkShellWindow::create(GtkApplication* app,
+                                                                                   ShellCore& core,
+                                                                                   const WindowConfig& config,
+                                                                                   GdkPixbuf* icon) {
   std::unique_ptr<GtkShellWindow> window(new GtkShellWindow(core, config));
   if (auto built = window->build(app, icon); !built) return std::unexpected(built.error());
   core.add_window(*window);
@@ -66,8 +68,8 @@ std::expected<void, std::string> GtkShellWindow::build(GtkApplication* app, GdkP
   }
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, config_.devtools.value_or(false));
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                                       manager, "settings", settings, nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                       "user-content-manager", manager, "settings", settings, nullptr));
   g_object_unref(settings);
   g_object_unref(manager);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);

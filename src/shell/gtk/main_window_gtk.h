@@ -20,8 +20,10 @@ class ShellCore;
 
 class GtkShellWindow final : public ShellWindow {
  public:
-  static std::expected<std::unique_ptr<GtkShellWindow>, std::string> create(
-      GtkApplication* app, ShellCore& core, const WindowConfig& config, GdkPixbuf* icon);
+  static std::expected<std::unique_ptr<GtkShellWindow>, std::string> create(GtkApplication* app,
+                                                                            ShellCore& core,
+                                                                            const WindowConfig& config,
+                                                                            GdkPixbuf* icon);
   ~GtkShellWindow() override;
   GtkShellWindow(const GtkShellWindow&) = delete;
   GtkShellWindow& operator=(const GtkShellWindow&) = delete;

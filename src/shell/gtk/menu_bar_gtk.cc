@@ -1,8 +1,7 @@
 #include "shell/gtk/menu_bar_gtk.h"
 
-#include <webkit2/webkit2.h>
-
 #include <fmt/format.h>
+#include <webkit2/webkit2.h>
 
 #include "config/app_context.h"
 #include "shell/menu_model.h"
@@ -17,12 +16,18 @@ struct ActionName {
 };
 
 constexpr ActionName kActionNames[] = {
-    {MenuAction::About, "app.about"},         {MenuAction::Hide, "app.hide"},
-    {MenuAction::Quit, "app.quit"},           {MenuAction::CloseWindow, "win.close"},
-    {MenuAction::Undo, "win.undo"},           {MenuAction::Redo, "win.redo"},
-    {MenuAction::Cut, "win.cut"},             {MenuAction::Copy, "win.copy"},
-    {MenuAction::Paste, "win.paste"},         {MenuAction::SelectAll, "win.select-all"},
-    {MenuAction::FullScreen, "win.fullscreen"}, {MenuAction::Minimize, "win.minimize"},
+    {MenuAction::About, "app.about"},
+    {MenuAction::Hide, "app.hide"},
+    {MenuAction::Quit, "app.quit"},
+    {MenuAction::CloseWindow, "win.close"},
+    {MenuAction::Undo, "win.undo"},
+    {MenuAction::Redo, "win.redo"},
+    {MenuAction::Cut, "win.cut"},
+    {MenuAction::Copy, "win.copy"},
+    {MenuAction::Paste, "win.paste"},
+    {MenuAction::SelectAll, "win.select-all"},
+    {MenuAction::FullScreen, "win.fullscreen"},
+    {MenuAction::Minimize, "win.minimize"},
     {MenuAction::Zoom, "win.zoom"},
 };
 
@@ -62,8 +67,7 @@ void show_about(GSimpleAction*, GVariant*, gpointer data) {
   GtkApplication* app = GTK_APPLICATION(g_application_get_default());
   GtkWindow* parent = app ? gtk_application_get_active_window(app) : nullptr;
   gtk_show_about_dialog(parent, "program-name", about->name.c_str(), "version", about->version.c_str(),
-                        "logo", about->logo, "title", fmt::format("About {}", about->name).c_str(),
-                        nullptr);
+                        "logo", about->logo, "title", fmt::format("About {}", about->name).c_str(), nullptr);
 }
 
 void hide_app(GSimpleAction*, GVariant*, gpointer data) {
@@ -84,7 +88,8 @@ void add_action(GActionMap* map, const char* name, GCallback activate, gpointer 
 void editing(GSimpleAction* action, GVariant*, gpointer view) {
   const char* name = g_action_get_name(G_ACTION(action));
   for (const auto& e : kEditing) {
-    if (g_strcmp0(e.name, name) == 0) webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), e.command);
+    if (g_strcmp0(e.name, name) == 0)
+      webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), e.command);
   }
 }
 

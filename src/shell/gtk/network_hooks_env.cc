@@ -1,8 +1,8 @@
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "shell/gtk/network_hooks.h"
 
@@ -30,8 +30,8 @@ std::vector<std::string> split_hosts(const std::string& list) {
 std::expected<void, std::string> apply_network_hooks(WebKitWebContext* context) {
   if (const std::string proxy = env("VARDLUNE_TEST_PROXY"); !proxy.empty()) {
     WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
-    webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
-                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_website_data_manager_set_network_proxy_settings(
+        webkit_web_context_get_website_data_manager(context), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
     webkit_network_proxy_settings_free(settings);
   }
   if (const std::string cert_file = env("VARDLUNE_TEST_CERT"); !cert_file.empty()) {

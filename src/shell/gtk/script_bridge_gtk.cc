@@ -1,10 +1,9 @@
 #include "shell/gtk/script_bridge_gtk.h"
 
+#include <fmt/format.h>
 #include <glib.h>
 
 #include <memory>
-
-#include <fmt/format.h>
 
 #include "shell/platform.h"
 
@@ -37,11 +36,12 @@ std::expected<void, std::string> install_script_interface(WebKitUserContentManag
   const std::string handler(kMessageHandlerName);
   const std::string page_source(script.page_world_source);
   const std::string bridge_source(script.bridge_world_source);
-  WebKitUserScript* page = webkit_user_script_new(page_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* page =
+      webkit_user_script_new(page_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   WebKitUserScript* bridge = webkit_user_script_new_for_world(
-      bridge_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      world.c_str(), nullptr, nullptr);
+      bridge_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, bridge);
   webkit_user_content_manager_add_script(manager, page);
   webkit_user_script_unref(bridge);

@@ -14,14 +14,17 @@ struct Guard {
   const std::string& label;
 };
 
-void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  webkit_download_cancel(download);
+}
 
 gboolean judge_request(WebKitPolicyDecision* decision, const Guard& guard) {
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const auto verdict = judge_navigation_request(guard.policy, guard.label, uri ? uri : "",
-                                                webkit_navigation_action_is_user_gesture(action), other_sites_allowed());
+  const auto verdict =
+      judge_navigation_request(guard.policy, guard.label, uri ? uri : "",
+                               webkit_navigation_action_is_user_gesture(action), other_sites_allowed());
   if (verdict == NavigationVerdict::Proceed) return FALSE;
   if (verdict == NavigationVerdict::OpenInBrowser) open_in_browser(uri);
   webkit_policy_decision_ignore(decision);
@@ -65,7 +68,8 @@ gboolean note_input(GtkWidget*, GdkEvent*, gpointer) {
 GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 void cleared(GObject* manager, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::function<void(std::string)>> done(static_cast<std::function<void(std::string)>*>(data));
+  std::unique_ptr<std::function<void(std::string)>> done(
+      static_cast<std::function<void(std::string)>*>(data));
   GError* error = nullptr;
   std::string text;
   if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error)) {
@@ -82,8 +86,9 @@ void refuse_downloads(WebKitWebContext* context) {
 }
 
 void guard_navigation(WebKitWebView* view, const Policy& policy, const std::string& window_label) {
-  g_signal_connect_data(view, "decide-policy", G_CALLBACK(decide_policy), new Guard{policy, window_label},
-                        [](gpointer data, GClosure*) { delete static_cast<Guard*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(decide_policy), new Guard{policy, window_label},
+      [](gpointer data, GClosure*) { delete static_cast<Guard*>(data); }, GConnectFlags{});
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), nullptr);
   g_signal_connect(view, "button-press-event", G_CALLBACK(note_input), nullptr);
   g_signal_connect(view, "key-press-event", G_CALLBACK(note_input), nullptr);
@@ -91,10 +96,10 @@ void guard_navigation(WebKitWebView* view, const Policy& policy, const std::stri
 
 void clear_service_workers(WebKitWebContext* context, std::function<void(std::string error)> done) {
   // Cache storage is where workers keep the responses they serve offline.
-  constexpr auto kWorkerData =
-      static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS | WEBKIT_WEBSITE_DATA_DOM_CACHE);
-  webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(context), kWorkerData, 0, nullptr,
-                                    cleared, new std::function<void(std::string)>(std::move(done)));
+  constexpr auto kWorkerData = static_cast<WebKitWebsiteDataTypes>(
+      WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS | WEBKIT_WEBSITE_DATA_DOM_CACHE);
+  webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(context), kWorkerData, 0,
+                                    nullptr, cleared, new std::function<void(std::string)>(std::move(done)));
 }
 
 }  // namespace vardlune_lite

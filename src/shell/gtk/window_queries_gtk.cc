@@ -1,8 +1,8 @@
 // The read-only window and web-view queries, in physical pixels.
 #include <cmath>
 
-#include "shell/gtk/main_window_gtk.h"
 #include "shell/gtk/host_gtk.h"
+#include "shell/gtk/main_window_gtk.h"
 
 namespace vardlune_lite {
 namespace {
@@ -21,7 +21,8 @@ GdkWindowState window_state(GtkWidget* window) {
 // The window with its frame, in logical units; empty before it is realised.
 GdkRectangle frame_extents(GtkWidget* window) {
   GdkRectangle frame{};
-  if (GdkWindow* gdk = window ? gtk_widget_get_window(window) : nullptr) gdk_window_get_frame_extents(gdk, &frame);
+  if (GdkWindow* gdk = window ? gtk_widget_get_window(window) : nullptr)
+    gdk_window_get_frame_extents(gdk, &frame);
   return frame;
 }
 
@@ -32,9 +33,7 @@ std::string GtkShellWindow::title() const {
   return t ? t : "";
 }
 
-double GtkShellWindow::scale_factor() const {
-  return window_ ? gtk_widget_get_scale_factor(window_) : 1.0;
-}
+double GtkShellWindow::scale_factor() const { return window_ ? gtk_widget_get_scale_factor(window_) : 1.0; }
 
 Point GtkShellWindow::outer_position() const {
   const GdkRectangle frame = frame_extents(window_);
@@ -79,8 +78,8 @@ std::optional<MonitorInfo> GtkShellWindow::current_monitor() const {
 std::optional<std::string> GtkShellWindow::theme() const {
   gboolean prefer_dark = FALSE;
   gchar* name = nullptr;
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-               &name, nullptr);
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark,
+               "gtk-theme-name", &name, nullptr);
   const bool dark_name = name && (g_str_has_suffix(name, "-dark") || g_str_has_suffix(name, ":dark"));
   g_free(name);
   return (prefer_dark || dark_name) ? "dark" : "light";
