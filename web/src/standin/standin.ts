@@ -1,4 +1,3 @@
-import { INTERFACE_GLOBAL, PROGRESS_EVENT, READY_EVENT } from '../config';
 import type { ScanEnvironment, ScanProgress, ScanReport, TrashResult } from '../types';
 
 /**
@@ -54,14 +53,14 @@ export function installStandin(script: StandinScript): void {
       const finish = (report: ScanReport) => {
         clearInterval(timer);
         finishCancelled = null;
-        emit(PROGRESS_EVENT, { ...(last ?? { entries: 0, bytes: 0, files: 0, currentDir: '', elapsedMs: 0 }), final: true });
+        emit('scan-progress', { ...(last ?? { entries: 0, bytes: 0, files: 0, currentDir: '', elapsedMs: 0 }), final: true });
         w.__STANDIN_ANSWERED_AT__ = performance.now();
         resolve(report);
       };
       const timer = setInterval(() => {
         if (i < script.progress.length) {
           last = script.progress[i++];
-          emit(PROGRESS_EVENT, last);
+          emit('scan-progress', last);
         } else if (!hold) {
           finish(scans > 1 ? (script.laterReports?.[scans - 2] ?? script.report) : script.report);
         }
@@ -131,8 +130,8 @@ export function installStandin(script: StandinScript): void {
   };
 
   const install = () => {
-    w[INTERFACE_GLOBAL] = api;
-    window.dispatchEvent(new Event(READY_EVENT));
+    w.__VARDLUNE__ = api;
+    window.dispatchEvent(new Event('vardlune-ready'));
   };
   if (script.installDelayMs) setTimeout(install, script.installDelayMs);
   else install();
