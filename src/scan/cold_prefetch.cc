@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -145,26 +144,23 @@ void ColdPrefetch::Impl::read(Task& task, EntryFilter& entry, std::string& names
   task.parent.reset();  // opened: the parent's descriptor may go
   const std::string& path = folder->path;
   folders.fetch_add(1, std::memory_order_relaxed);
-  const int fd = folder->reader->fd();
   const std::uint64_t child_depth = task.depth + 1;
   const bool enter_children = child_depth < options.max_depth;
   names.clear();
   children.clear();
   std::string child_path;
-  std::string file_name;
   for (;;) {
     if (stopping.load(std::memory_order_relaxed)) return;
     const auto listed = folder->reader->next();
     if (!listed || listed->name.empty()) break;
     const DirEntry& item = *listed;
-    if (item.type != EntryType::Directory) {
-      // Only its inode matters, which this brings into the cache.
-      struct stat st;
-      file_name.assign(item.name);
-      (void)::fstatat(fd, file_name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
-      continue;
-    }
-    if (!enter_children) continue;
+    // A file's metadata is left to whoever asks for it: its inode comes
+    // with its neighbours' when the file system reads its inode table ahead,
+    // so asking for each file here would add a system call per file for
+    // hardly a read from the device (a cold tree's reads are mostly the
+    // folders' own blocks), and on a guest whose disk costs CPU rather than
+    // waiting those calls are what it is short of.
+    if (item.type != EntryType::Directory || !enter_children) continue;
     PrefetchEntry what = PrefetchEntry::ReadWhole;
     if (!task.whole && entry) {
       child_path.assign(path);

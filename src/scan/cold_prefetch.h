@@ -4,10 +4,10 @@
 // metadata the walk asks for is a read the device answers in turn: with the
 // walk and its one read-ahead worker, two are in flight, while a disk (and
 // the virtual disk of a guest) answers many at once.  A pool of readers,
-// sized for the disk rather than the cores, lists folders and reads their
-// files' metadata in the order the walk will need them (depth first, in
-// listing order, from the front) and keeps nothing: the walk then finds it
-// all in the kernel's caches.  The report cannot change, since the walk still
+// sized for the disk rather than the cores, lists folders in the order the
+// walk will need them (depth first, in listing order, from the front) and
+// keeps nothing: the walk then finds the folders' blocks, and the inodes the
+// file system read with them, in the kernel's caches.  The report cannot change, since the walk still
 // reads everything itself; the readers only decide how early the device is
 // asked.  They only ever open directories, never follow a link, enter only
 // the folders the caller admits, and hold a bounded number of descriptors and
