@@ -183,7 +183,7 @@ def same_report(a, b):
     return without_times(a) == without_times(b)
 
 
-def time_tree(args, tools, tree, stats, label):
+def time_tree(args, tools, tree, stats, label, probe=None):
     cmds = commands(args, tools, tree)
     names = list(cmds)
     # Warm-up: fills the caches and checks that every command works here.
@@ -216,7 +216,7 @@ def time_tree(args, tools, tree, stats, label):
         print(f"  cold reports of vardlune and vardlune1 the same but for {' and '.join(TIME_KEYS)}: "
               f"{sum(same)} of {len(same)} rounds")
     if args.cold:
-        disk_limit(args, tree)
+        disk_limit(args, tree, probe)
 
 
 def tree_paths(tree):
@@ -227,39 +227,29 @@ def tree_paths(tree):
     return paths
 
 
-def disk_limit(args, tree):
+def disk_limit(args, tree, probe):
     """What the disk allows: the metadata of every path of the tree read by
     many threads at once, in an order known beforehand, from a cold cache.
-    No listing is needed, so this is a floor no walk can beat."""
-    import concurrent.futures
-    import threading
+    No listing is needed and no thread waits for another's order: the figure
+    a walk is compared with.  The probe is bench/stat_probe (C++): Python's
+    threads would measure the interpreter's lock rather than the disk."""
     paths = tree_paths(tree)
-    chunk = 64
-    lock = threading.Lock()
-    cursor = [0]
-
-    def worker():
-        while True:
-            with lock:
-                start = cursor[0]
-                cursor[0] += chunk
-            if start >= len(paths):
-                return
-            for path in paths[start:start + chunk]:
-                try:
-                    os.lstat(path)
-                except OSError:
-                    pass
-
+    if probe is None:
+        print("  disk limit: stat_probe not found (built beside make_tree); not measured\n")
+        return
+    listing = tree.parent / f"{tree.name}.paths"
+    listing.write_bytes(b"".join(os.fsencode(path) + b"\0" for path in paths))
     times = []
     for _ in range(max(1, min(3, args.rounds))):
-        cursor[0] = 0
         drop_caches()
-        start = time.perf_counter()
-        with concurrent.futures.ThreadPoolExecutor(args.limit_threads) as pool:
-            for future in [pool.submit(worker) for _ in range(args.limit_threads)]:
-                future.result()
-        times.append(time.perf_counter() - start)
+        run = spawn([probe, "--threads", str(args.limit_threads), str(listing)], capture=True)
+        if run.code != 0:
+            print(f"  disk limit: stat_probe failed ({run.code}): {run.stderr.strip()[:200]}\n")
+            return
+        result = json.loads(run.stdout)
+        if result["paths"] != len(paths) or result["failed"]:
+            print(f"  disk limit: stat_probe read {result['paths']:,} paths, {result['failed']:,} failed\n")
+        times.append(result["seconds"])
     print(f"  disk limit: lstat of all {len(paths):,} paths by {args.limit_threads} threads, cold: "
           f"median {median(times):.3f}s of {len(times)} runs\n")
 
@@ -473,6 +463,8 @@ def find_tools(args):
             tools[name] = tools["vardlune"]
         elif name not in tools:
             tools[name] = program(name, bench_bin) if name == "min_walk" else program(name)
+    if args.cold:
+        tools["stat_probe"] = program("stat_probe", bench_bin)
     missing = [name for name in ("vardlune", "make_tree") if tools[name] is None]
     if missing:
         sys.exit(f"compare: not found: {', '.join(missing)} (build first; see bench/README.md)")
@@ -489,14 +481,14 @@ def main():
     tools = find_tools(args)
     if not TIME:
         print("note: /usr/bin/time not found (Debian package time): peak RSS includes this script's own")
-    timed = {name: path for name, path in tools.items() if name != "make_tree"}
+    timed = {name: path for name, path in tools.items() if name not in ("make_tree", "stat_probe")}
     workdir = Path(tempfile.mkdtemp(prefix="vardlune-bench-", dir=args.workdir))
     try:
         print(f"trees in {workdir}; {os.cpu_count()} CPUs; load average {os.getloadavg()[0]:.2f}")
         for profile in [p for p in args.profiles.split(",") if p]:
             tree = workdir / profile
             stats = make_tree(tools["make_tree"], tree, args.entries, profile, args.seed)
-            time_tree(args, timed, tree, stats, f"{profile} tree")
+            time_tree(args, timed, tree, stats, f"{profile} tree", tools.get("stat_probe"))
         if args.cold:
             print("cold mode: the memory, flat, chain and bushy checks run warm; run them without --cold")
             return
