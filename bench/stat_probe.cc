@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     }
   }
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
-  std::printf("{\"paths\":%zu,\"failed\":%zu,\"seconds\":%.6f}\n", paths.size(), failed.load(), seconds.count());
+  std::printf("{\"paths\":%zu,\"failed\":%zu,\"seconds\":%.6f}\n", paths.size(), failed.load(),
+              seconds.count());
   return 0;
 }
