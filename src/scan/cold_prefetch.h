@@ -7,12 +7,12 @@
 // sized for the disk rather than the cores, lists folders in the order the
 // walk will need them (depth first, in listing order, from the front) and
 // keeps nothing: the walk then finds the folders' blocks, and the inodes the
-// file system read with them, in the kernel's caches.  The report cannot change, since the walk still
-// reads everything itself; the readers only decide how early the device is
-// asked.  They only ever open directories, never follow a link, enter only
-// the folders the caller admits, and hold a bounded number of descriptors and
-// queued folders: a folder past a bound is simply left for the walk to read
-// cold.
+// file system read with them, in the kernel's caches.  The report cannot
+// change, since the walk still reads everything itself; the readers only
+// decide how early the device is asked.  They only ever open directories,
+// never follow a link, enter only the folders the caller admits, and hold a
+// bounded number of descriptors and queued folders: a folder past a bound is
+// simply left for the walk to read cold.
 //
 // Warm, the readers would only repeat the walk's work on the same cores, so
 // nothing starts until ColdDetector sees the process read from the device.
