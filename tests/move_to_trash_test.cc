@@ -159,13 +159,16 @@ TEST_F(MoveToTrashTest, NoHomeFolderMovesNothing) {
 }
 
 TEST(TrashResultJson, KeysInOrderAndNullErrorWhenMoved) {
-  const std::vector<TrashResult> results = {{"/Users/ann/Downloads/a \"b\".dmg", std::nullopt},
-                                            {"/x", "path is outside the current user's home directory"},
-                                            {"/bad-\xff", "e"}};
+  const std::vector<TrashResult> results = {
+      {"/Users/ann/Downloads/a \"b\".dmg", std::nullopt, std::nullopt},
+      {"/x", "path is outside the current user's home directory", std::nullopt},
+      {"/bad-\xff", "e", std::nullopt},
+      {"/m", std::nullopt, "the Trash could not be listed"}};
   EXPECT_EQ(to_json(results),
             "[{\"path\":\"/Users/ann/Downloads/a \\\"b\\\".dmg\",\"ok\":true,\"error\":null},"
             "{\"path\":\"/x\",\"ok\":false,\"error\":\"path is outside the current user's home directory\"},"
-            "{\"path\":\"/bad-\xef\xbf\xbd\",\"ok\":false,\"error\":\"e\"}]");
+            "{\"path\":\"/bad-\xef\xbf\xbd\",\"ok\":false,\"error\":\"e\"},"
+            "{\"path\":\"/m\",\"ok\":true,\"error\":null,\"note\":\"the Trash could not be listed\"}]");
   EXPECT_EQ(to_json({}), "[]");
 }
 

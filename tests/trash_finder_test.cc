@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +23,8 @@
 #include "cleanup/move_to_trash.h"
 #include "cleanup/trash_mover.h"
 #include "support/file_facts.h"
+#include "support/namespace_child.h"
+#include "support/racer.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -76,7 +81,7 @@ class TrashFinderTest : public ::testing::Test {
     return item.value_or(ApprovedItem{});
   }
   // The move job's sequence around the Finder route, as a request runs it.
-  std::expected<void, std::string> move(const ApprovedItem& item) {
+  std::expected<TrashMoved, std::string> move(const ApprovedItem& item) {
     return move_approved_item(home.root(), item, *mover);
   }
 
@@ -161,7 +166,7 @@ TEST_F(TrashFinderTest, SucceedsWhenTheItemLeftItsPlace) {
   const ApprovedItem item = approve("Downloads/setup.dmg");
   FinderStub stub("n=0; while [ -e '" + item.path +
                   "' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done; exit 0");
-  std::expected<void, std::string> moved;
+  std::expected<TrashMoved, std::string> moved;
   std::thread worker([&] { moved = move(item); });
   for (int i = 0; i < 1000 && stub.calls().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -195,29 +200,30 @@ TEST_F(TrashFinderTest, NeverRunsTheToolForAChangedOrUnnameableItem) {
 TEST_F(TrashFinderTest, AStandInThatMovesSomethingElseIsAFailure) {
   struct Row {
     std::string name;
-    std::string tail;        // the stand-in's work; $H is the home folder
-    std::string reason;      // the failure's description, {H} for the home folder; empty: success
-    std::string item_after;  // where the approved item is afterwards, below the home folder
+    std::string tail;          // the stand-in's work; $H is the home folder
+    std::string reason;        // the failure's description, {H} for the home folder; empty: success
+    std::string item_after;    // where the approved item is afterwards, below the home folder
+    std::string secret_after;  // where the unapproved file is afterwards
   };
   const std::string changed = "path changed during the move: ";
+  const std::string not_from_there =
+      " went to the Trash during the move and is still there: it was not in "
+      "{H}/Downloads/race before the move";
   const std::vector<Row> rows = {
       {"moves another file", "mv \"$H/Documents/other.txt\" \"$H/.Trash/\"",
-       "the move reported success but the item is still in place; {H}/.Trash/other.txt went to the Trash "
-       "during "
-       "the move and is still there; where it came from is not known",
-       "Downloads/race/victim.txt"},
+       "the move reported success but the item is still in place; {H}/.Trash/other.txt" + not_from_there,
+       "Downloads/race/victim.txt", "Documents/secret/victim.txt"},
       {"moves the item elsewhere", "mv \"$H/Downloads/race/victim.txt\" \"$H/Documents/\"",
-       changed + "the approved item is not in the Trash", "Documents/victim.txt"},
+       changed + "the approved item is not in the Trash", "Documents/victim.txt",
+       "Documents/secret/victim.txt"},
       {"moves the folder, then the item",
        "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && mv \"$H/Downloads/away/victim.txt\" \"$H/.Trash/\"",
-       "", ".Trash/victim.txt"},
+       "", ".Trash/victim.txt", "Documents/secret/victim.txt"},
       {"follows a folder swapped for a link",
        "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && ln -s ../Documents/secret \"$H/Downloads/race\" && "
        "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/\"",
-       "the move reported success but the item is still in place; {H}/.Trash/victim.txt went to the Trash "
-       "during "
-       "the move and has been put back as {H}/Documents/secret/victim.txt",
-       "Downloads/away/victim.txt"},
+       "the move reported success but the item is still in place; {H}/.Trash/victim.txt" + not_from_there,
+       "Downloads/away/victim.txt", ".Trash/victim.txt"},
   };
   for (const Row& row : rows) {
     TempTree case_home{
@@ -230,7 +236,7 @@ TEST_F(TrashFinderTest, AStandInThatMovesSomethingElseIsAFailure) {
     FinderStub stub("H='" + case_home.root() + "'\n" + row.tail + " || exit 98\nexit 0");
     const auto moved = move_approved_item(case_home.root(), *item, *mover);
     EXPECT_EQ(inode_of(case_home.path(row.item_after)), approved) << row.name;
-    EXPECT_EQ(inode_of(case_home.path("Documents/secret/victim.txt")), secret) << row.name;
+    EXPECT_EQ(inode_of(case_home.path(row.secret_after)), secret) << row.name;
     EXPECT_EQ(stub.calls().size(), 1u) << row.name;
     if (row.reason.empty()) {
       EXPECT_TRUE(moved.has_value()) << row.name << ": " << moved.error();
@@ -243,53 +249,120 @@ TEST_F(TrashFinderTest, AStandInThatMovesSomethingElseIsAFailure) {
   }
 }
 
-// What the stand-in moved instead of the approved item, as Finder would
-// after a folder on the path became a link: told with where it is in the
-// Trash, and put back where the path now leads when that place is free.
-TEST_F(TrashFinderTest, WhatElseWentToTheTrashIsToldAndPutBack) {
-  const std::string swap =
-      "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && ln -s ../Documents/secret \"$H/Downloads/race\" && ";
+// The attack on the put-back: a folder on the path is swapped for a link
+// twice, once before Finder resolves the path (so that it takes a file from
+// ~/Documents/secret) and once after (so that the path leads to a second
+// target).  Whatever the second target, nothing is put anywhere but the
+// folder the mover held, and the file taken stays in the Trash, named in the
+// reply, where Finder's own record can return it.
+TEST_F(TrashFinderTest, ThePutBackNeverFollowsThePath) {
+  TempTree outside;  // beside the home folder, never inside it
   struct Row {
     std::string name;
-    std::string tail;          // $H is the home folder
-    std::string error;         // {H} for the home folder
-    std::string secret_after;  // where the unapproved file is afterwards, below the home folder
+    std::string second;  // the stand-in's second step; $H home, $O outside
+    std::string stderr_and_exit = "exit 0";
+    std::string error_start =
+        "Unknown { description: \"the move reported success but the item is still in place";
   };
   const std::vector<Row> rows = {
-      {"under a name Finder chose",
-       swap + "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/victim 10.32.07.txt\"",
-       "Unknown { description: \"the move reported success but the item is still in place; {H}/.Trash/victim "
-       "10.32.07.txt went to the Trash during the move and has been put back as "
-       "{H}/Documents/secret/victim.txt\" }",
-       "Documents/secret/victim.txt"},
-      {"and the tool said it failed",
-       swap + "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/\" && printf 'timed out' >&2 && exit 1",
-       "Os { code: 1, description: \"The AppleScript exited with error. stderr: timed out; "
-       "{H}/.Trash/victim.txt "
-       "went to the Trash during the move and has been put back as {H}/Documents/secret/victim.txt\" }",
-       "Documents/secret/victim.txt"},
-      {"and the link was undone before the check",
-       swap + "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/\" && rm \"$H/Downloads/race\" && "
-              "mv \"$H/Downloads/away\" \"$H/Downloads/race\"",
-       "Unknown { description: \"the move reported success but the item is still in place; "
-       "{H}/.Trash/victim.txt "
-       "went to the Trash during the move and is still there: it could not be put back as "
-       "{H}/Downloads/race/victim.txt: File exists (os error 17)\" }",
-       ".Trash/victim.txt"},
+      {"a folder outside the home", "ln -s \"$O/drop\" \"$H/Downloads/race\""},
+      {"a user folder", "ln -s ../.config \"$H/Downloads/race\""},
+      {"a folder where the name is taken", "ln -s ../Documents/taken \"$H/Downloads/race\""},
+      {"the held folder under its own name again", "mv \"$H/Downloads/away\" \"$H/Downloads/race\""},
+      {"a folder outside the home, and the tool failed", "ln -s \"$O/drop\" \"$H/Downloads/race\"",
+       "printf 'timed out' >&2; exit 1",
+       "Os { code: 1, description: \"The AppleScript exited with error. stderr: timed out"},
+  };
+  const auto names_in = [](const std::string& folder) {
+    std::vector<std::pair<std::string, ino_t>> out;
+    for (const auto& entry : fs::directory_iterator(folder))
+      out.emplace_back(entry.path().filename().string(), inode_of(entry.path()));
+    std::sort(out.begin(), out.end());
+    return out;
   };
   for (const Row& row : rows) {
-    TempTree case_home{{"Downloads/race/victim.txt"}, {"Documents/secret/victim.txt"}};
-    case_home.dir(".Trash");
+    TempTree case_home{{"Downloads/race/victim.txt"},
+                       {"Documents/secret/victim.txt"},
+                       {"Documents/taken/victim.txt"},
+                       {".config/app.conf"},
+                       {".Trash/"}};
+    fs::remove_all(outside.path("drop"));
+    outside.dir("drop");
     auto item = approve_trash_path(case_home.root(), case_home.path("Downloads/race/victim.txt"));
     ASSERT_TRUE(item.has_value()) << row.name;
     const ino_t secret = inode_of(case_home.path("Documents/secret/victim.txt"));
-    FinderStub stub("H='" + case_home.root() + "'\n" + row.tail + " || exit 98\nexit 0");
+    const auto config_before = names_in(case_home.path(".config"));
+    const auto taken_before = names_in(case_home.path("Documents/taken"));
+    FinderStub stub("H='" + case_home.root() + "'\nO='" + outside.root() +
+                    "'\n"
+                    "mv \"$H/Downloads/race\" \"$H/Downloads/away\" || exit 98\n"
+                    "ln -s ../Documents/secret \"$H/Downloads/race\" || exit 98\n"
+                    "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/\" || exit 98\n"
+                    "rm \"$H/Downloads/race\" || exit 98\n" +
+                    row.second + " || exit 98\n" + row.stderr_and_exit);
+    const auto moved = move_approved_item(case_home.root(), *item, *mover);
+
+    ASSERT_FALSE(moved.has_value()) << row.name;
+    const std::string trashed = case_home.path(".Trash/victim.txt");
+    EXPECT_EQ(moved.error(), "Error during a `trash` operation: " + row.error_start + "; " + trashed +
+                                 " went to the Trash during the move and is still there: it was not in " +
+                                 case_home.path("Downloads/race") + " before the move\" }")
+        << row.name;
+    EXPECT_EQ(inode_of(trashed), secret) << row.name;
+    EXPECT_TRUE(fs::is_empty(outside.path("drop"))) << row.name;
+    EXPECT_EQ(names_in(case_home.path(".config")), config_before) << row.name;
+    EXPECT_EQ(names_in(case_home.path("Documents/taken")), taken_before) << row.name;
+    EXPECT_EQ(inode_of(case_home.path(fs::is_symlink(case_home.path("Downloads/race"))
+                                          ? "Downloads/away/victim.txt"
+                                          : "Downloads/race/victim.txt")),
+              item->inode)
+        << row.name;
+  }
+}
+
+// What went to the Trash from the held folder itself (its names swapped
+// while Finder worked) goes back there under the name it had, even when the
+// path leads elsewhere by then; a name taken meanwhile leaves it in the
+// Trash, named.
+TEST_F(TrashFinderTest, WhatCameFromTheHeldFolderGoesBackThere) {
+  TempTree outside;
+  const std::string swap_names =
+      "mv \"$H/Downloads/race/victim.txt\" \"$H/Downloads/race/kept.txt\" && "
+      "mv \"$H/Downloads/race/other.txt\" \"$H/Downloads/race/victim.txt\" && "
+      "mv \"$H/Downloads/race/victim.txt\" \"$H/.Trash/\" && "
+      "mv \"$H/Downloads/race\" \"$H/Downloads/away\" && ln -s \"$O\" \"$H/Downloads/race\"";
+  struct Row {
+    std::string name;
+    std::string tail;
+    std::string outcome;      // after "{H}/.Trash/victim.txt went to the Trash during the move and "
+    std::string other_after;  // where other.txt's file is afterwards, below the home folder
+  };
+  const std::vector<Row> rows = {
+      {"its name free", swap_names, "has been put back as other.txt in the folder it came from",
+       "Downloads/away/other.txt"},
+      {"its name taken", swap_names + " && touch \"$H/Downloads/away/other.txt\"",
+       "is still there: it could not be put back as other.txt in the folder it came from: File exists (os "
+       "error 17)",
+       ".Trash/victim.txt"},
+  };
+  for (const Row& row : rows) {
+    TempTree case_home{{"Downloads/race/victim.txt"}, {"Downloads/race/other.txt"}, {".Trash/"}};
+    auto item = approve_trash_path(case_home.root(), case_home.path("Downloads/race/victim.txt"));
+    ASSERT_TRUE(item.has_value()) << row.name;
+    const ino_t other = inode_of(case_home.path("Downloads/race/other.txt"));
+    FinderStub stub("H='" + case_home.root() + "'\nO='" + outside.root() + "'\n" + row.tail +
+                    " || exit 98\nexit 0");
     const auto moved = move_approved_item(case_home.root(), *item, *mover);
     ASSERT_FALSE(moved.has_value()) << row.name;
-    EXPECT_EQ(moved.error(), "Error during a `trash` operation: " +
-                                 std::regex_replace(row.error, std::regex("\\{H\\}"), case_home.root()))
+    EXPECT_EQ(moved.error(), "Error during a `trash` operation: Unknown { description: \"" +
+                                 std::string("path changed during the move: ") +
+                                 "the approved item is not in the Trash; " +
+                                 case_home.path(".Trash/victim.txt") +
+                                 " went to the Trash during the move and " + row.outcome + "\" }")
         << row.name;
-    EXPECT_EQ(inode_of(case_home.path(row.secret_after)), secret) << row.name;
+    EXPECT_EQ(inode_of(case_home.path(row.other_after)), other) << row.name;
+    EXPECT_EQ(inode_of(case_home.path("Downloads/away/kept.txt")), item->inode) << row.name;
+    EXPECT_TRUE(fs::is_empty(outside.root())) << row.name;
   }
 }
 
@@ -310,31 +383,130 @@ TEST_F(TrashFinderTest, AFailureSaysWhenTheItemIsInTheTrashAnyway) {
   EXPECT_EQ(inode_of(home.path(".Trash/setup.dmg")), item.inode);
 }
 
+// A hard link of the item already in the Trash is not the item arriving
+// there: a tool that did nothing is not believed.
+TEST_F(TrashFinderTest, AnOldLinkInTheTrashIsNotTheItem) {
+  FinderStub stub("exit 0");
+  const ApprovedItem item = approve("Downloads/setup.dmg");
+  home.dir(".Trash");
+  ASSERT_EQ(::link(item.path.c_str(), home.path(".Trash/setup.dmg").c_str()), 0);
+  EXPECT_EQ(move(item).error(), kStillInPlace);
+}
+
+// The Trash may not be listable (on macOS ~/.Trash is privacy-protected
+// without Full Disk Access): the verdict is then the tool's word and the
+// item's absence from its folder under any name, and the reply says what
+// was not seen.  A failure to list is never a changed path.  Root may list
+// any folder, so the rows run in a child as an account without that right
+// (an unreadable but writable ~/.Trash, as Finder may still fill it).
+TEST_F(TrashFinderTest, ATrashThatCannotBeListed) {
+  TempTree root;
+  const auto child = testing::run_in_namespace({"--map-user=65534", "--map-group=65534"},
+                                               "TrashFinderInNamespace.*UnlistableTrash", root.root());
+  if (!child.available) GTEST_SKIP() << "user namespaces are not available here";
+  EXPECT_TRUE(child.passed) << child.output;
+}
+
+TEST(TrashFinderInNamespace, DISABLED_UnlistableTrash) {
+  if (!testing::namespace_root()) GTEST_SKIP() << "runs only inside TrashFinderTest.ATrashThatCannotBeListed";
+  ASSERT_NE(::geteuid(), 0u);
+  const auto mover = make_finder_trash_mover();
+  const std::string denied = "the Trash could not be listed: Permission denied (os error 13)";
+  struct Row {
+    std::string name;
+    std::string tail;   // $I the item, $T the Trash
+    std::string error;  // empty: moved, with the note below
+  };
+  const std::vector<Row> rows = {
+      {"moved", "mv \"$I\" \"$T/\"", ""},
+      {"moved, and the tool failed", "mv \"$I\" \"$T/\" && printf 'timed out' >&2 && exit 1",
+       "Os { code: 1, description: \"The AppleScript exited with error. stderr: timed out; the Trash could "
+       "not "
+       "be listed to see what went there: Permission denied (os error 13)\" }"},
+      {"nothing moved", "true",
+       "Unknown { description: \"the move reported success but the item is still in its folder, as "
+       "setup.dmg; " +
+           denied + "\" }"},
+      {"renamed in its folder", "mv \"$I\" \"${I%/*}/renamed.dmg\"",
+       "Unknown { description: \"the move reported success but the item is still in its folder, as "
+       "renamed.dmg; " +
+           denied + "\" }"},
+  };
+  for (const Row& row : rows) {
+    TempTree home{{"Downloads/setup.dmg"}, {".Trash/"}};
+    ASSERT_EQ(::chmod(home.path(".Trash").c_str(), 0300), 0);
+    FinderStub stub("I='" + home.path("Downloads/setup.dmg") + "'\nT='" + home.path(".Trash") + "'\n" +
+                    row.tail + " || exit 98\nexit 0");
+    const auto results = move_paths_job(home.root(), {home.path("Downloads/setup.dmg")}, *mover);
+    ASSERT_TRUE(results.has_value()) << row.name;
+    const TrashResult& result = (*results)[0];
+    if (row.error.empty()) {
+      EXPECT_TRUE(result.ok()) << row.name << ": " << *result.error;
+      EXPECT_EQ(result.note, "the tool reported success and the item has left its folder; " + denied +
+                                 ", so it was not seen there")
+          << row.name;
+      EXPECT_NE(to_json({result}).find("\"note\":"), std::string::npos) << row.name;
+    } else {
+      EXPECT_EQ(result.error, "Error during a `trash` operation: " + row.error) << row.name;
+    }
+  }
+}
+
+// An item on another volume than the home folder goes to that volume's own
+// Trash (.Trashes/<uid> at its top), where the mover looks for it.  The
+// volume is a tmpfs mounted in a child's namespace.
+TEST_F(TrashFinderTest, AnItemOnAnotherVolume) {
+  TempTree root;
+  const auto child = testing::run_in_namespace({"-rm"}, "TrashFinderInNamespace.*OtherVolume", root.root());
+  if (!child.available) GTEST_SKIP() << "user and mount namespaces are not available here";
+  EXPECT_TRUE(child.passed) << child.output;
+}
+
+TEST(TrashFinderInNamespace, DISABLED_OtherVolume) {
+  const auto root = testing::namespace_root();
+  if (!root) GTEST_SKIP() << "runs only inside TrashFinderTest.AnItemOnAnotherVolume";
+  const std::string home = *root + "/home";
+  const std::string top = home + "/Downloads/stick";
+  fs::create_directories(top);
+  fs::create_directories(home + "/.Trash");
+  ASSERT_EQ(::mount("tmpfs", top.c_str(), "tmpfs", 0, "size=1m"), 0);
+  fs::create_directories(top + "/sub");
+  std::ofstream(top + "/sub/photo.jpg") << "pixels";
+  const std::string trash = top + "/.Trashes/" + std::to_string(::getuid());
+  const ino_t inode = inode_of(top + "/sub/photo.jpg");
+  const auto mover = make_finder_trash_mover();
+  FinderStub stub("mkdir -p '" + trash + "' && mv '" + top + "/sub/photo.jpg' '" + trash + "/' || exit 98");
+  const auto results = move_paths_job(home, {top + "/sub/photo.jpg"}, *mover);
+  ASSERT_TRUE(results.has_value());
+  EXPECT_TRUE((*results)[0].ok()) << *(*results)[0].error;
+  EXPECT_EQ((*results)[0].note, std::nullopt);
+  EXPECT_EQ(inode_of(trash + "/photo.jpg"), inode);
+}
+
 // The racer: a stand-in acts on the path 100 ms after it starts, as Finder
 // would, and meanwhile another thread swaps the folder on the path for a
-// link to ~/Documents/secret (renameat2 RENAME_EXCHANGE), leaving it so or
-// undoing it once the stand-in has moved what the path led to.  Every
-// unapproved item that went to the Trash is named in the reply, and put back
-// whenever the link still shows where it came from; a success reply always
-// means the approved item is in the Trash.
+// link to ~/Documents/secret (renameat2 RENAME_EXCHANGE), then, once the
+// stand-in has moved what the path led to, leaves the link or points it at
+// a folder outside the home.  Nothing ever lands outside the held folder;
+// every unapproved item that went to the Trash stays there and is named in
+// the reply; a success reply always means the approved item is in the Trash.
 //
 // VARDLUNE_FINDER_RACE_ATTEMPTS sets the attempts per mode (default 100).
-enum class Undo { Never, AfterTheMove };
+enum class Then { LeaveTheLink, PointItOutside };
 
 struct FinderRaceTally {
   int attempts = 0;
   int swaps = 0;
   int moved = 0;               // success replies
-  int unapproved_trashed = 0;  // the stand-in moved the secret file
-  int put_back = 0;            // ... and it was back in its place afterwards
-  int left_in_trash = 0;       // ... and it was still in the Trash afterwards
-  int unreported = 0;          // ... still in the Trash, and the reply did not name it there
-  int success_not_moved = 0;   // a success reply while the approved item is not in the Trash
+  int unapproved_trashed = 0;  // the stand-in moved the secret file to the Trash
+  int unreported = 0;          // ... and the reply did not name it there
+  int landed_elsewhere = 0;  // something appeared outside, or the secret file left without reaching the Trash
+  int success_not_moved = 0;  // a success reply while the approved item is not in the Trash
 };
 
 class TrashFinderConcurrency : public ::testing::Test {
  protected:
-  FinderRaceTally run(Undo undo, int attempts) {
+  FinderRaceTally run(Then then, int attempts) {
     FinderRaceTally tally;
     const std::string race = home.path("Downloads/race");
     const std::string flip = home.path("Downloads/flip");
@@ -342,13 +514,6 @@ class TrashFinderConcurrency : public ::testing::Test {
     const std::string acted = markers.path("acted");
     FinderStub stub("touch '" + started + "'\nsleep 0.1\nmv '" + race + "/victim.txt' '" +
                     home.path(".Trash") + "/' 2>/dev/null\ntouch '" + acted + "'\nexit 0");
-    const auto exchange = [&] {
-      return ::renameat2(AT_FDCWD, race.c_str(), AT_FDCWD, flip.c_str(), RENAME_EXCHANGE) == 0;
-    };
-    const auto wait_for = [](const std::string& marker, const std::atomic<bool>& done) {
-      while (!fs::exists(marker) && !done.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-      return fs::exists(marker);
-    };
     std::minstd_rand random(std::random_device{}());
     for (int i = 0; i < attempts; ++i) {
       home.write("Downloads/race/victim.txt", "approved " + std::to_string(i));
@@ -360,19 +525,30 @@ class TrashFinderConcurrency : public ::testing::Test {
       // Mostly before the stand-in acts, sometimes after it.
       const auto delay = std::chrono::milliseconds(random() % 130);
 
-      std::atomic<bool> done{false};
       int swaps = 0;
-      std::thread racer([&] {
-        if (!wait_for(started, done)) return;
+      bool pointed_outside = false;
+      testing::Racer racer([&](const std::atomic<bool>& done) {
+        if (!testing::wait_for_file(started, done)) return;
         std::this_thread::sleep_for(delay);
-        if (exchange()) ++swaps;
-        if (undo == Undo::AfterTheMove && wait_for(acted, done) && exchange()) ++swaps;
+        if (!testing::exchange_paths(race, flip)) return;
+        ++swaps;
+        if (then == Then::PointItOutside && testing::wait_for_file(acted, done) &&
+            std::rename(outside_link.c_str(), race.c_str()) == 0) {
+          ++swaps;
+          pointed_outside = true;
+        }
       });
       const auto results = move_paths_job(home.root(), {race + "/victim.txt"}, *mover);
-      done.store(true);
-      racer.join();
+      racer.stop();
       tally.swaps += swaps;
-      if (fs::is_symlink(race)) exchange();
+      if (pointed_outside) {
+        // race is the link to outside, flip the real folder: make them race and flip again.
+        fs::rename(race, outside_link);
+        fs::rename(flip, race);
+        home.symlink("../Documents/secret", "Downloads/flip");
+      } else if (fs::is_symlink(race)) {
+        testing::exchange_paths(race, flip);
+      }
       ++tally.attempts;
 
       std::string secret_in_trash, approved_in_trash;
@@ -388,18 +564,18 @@ class TrashFinderConcurrency : public ::testing::Test {
       }
       if (!secret_in_trash.empty()) {
         ++tally.unapproved_trashed;
-        ++tally.left_in_trash;
         if (error.find(secret_in_trash + " went to the Trash during the move and is still there") ==
             std::string::npos) {
           ++tally.unreported;
         }
-      } else if (inode_of(home.path("Documents/secret/victim.txt")) == secret &&
-                 error.find("has been put back as " + home.path("Documents/secret/victim.txt")) !=
-                     std::string::npos) {
-        ++tally.unapproved_trashed;
-        ++tally.put_back;
+      } else if (inode_of(home.path("Documents/secret/victim.txt")) != secret) {
+        ++tally.landed_elsewhere;
       }
-      for (const auto& entry : fs::directory_iterator(home.path(".Trash"))) fs::remove_all(entry.path());
+      if (!fs::is_empty(outside.root())) ++tally.landed_elsewhere;
+      for (const char* folder : {".Trash"}) {
+        for (const auto& entry : fs::directory_iterator(home.path(folder))) fs::remove_all(entry.path());
+      }
+      for (const auto& entry : fs::directory_iterator(outside.root())) fs::remove_all(entry.path());
     }
     return tally;
   }
@@ -407,35 +583,35 @@ class TrashFinderConcurrency : public ::testing::Test {
   void report(const char* mode, const FinderRaceTally& t) {
     std::cout << "[ racer    ] finder, " << mode << ": " << t.attempts << " attempts, " << t.swaps
               << " swaps, " << t.moved << " moved, " << t.unapproved_trashed
-              << " unapproved items sent to the Trash, " << t.put_back << " put back, " << t.left_in_trash
-              << " left in the Trash, " << t.unreported << " of them unreported, " << t.success_not_moved
-              << " success replies for an item not in the Trash\n";
+              << " unapproved items sent to the Trash and left there, " << t.unreported
+              << " of them unreported, " << t.landed_elsewhere << " put outside the held folder, "
+              << t.success_not_moved << " success replies for an item not in the Trash\n";
     EXPECT_EQ(t.unreported, 0) << mode;
+    EXPECT_EQ(t.landed_elsewhere, 0) << mode;
     EXPECT_EQ(t.success_not_moved, 0) << mode;
     EXPECT_GT(t.unapproved_trashed, 0) << mode << ": the racer never won, so the test proved nothing";
   }
 
-  static int attempts_per_mode() {
-    const char* text = std::getenv("VARDLUNE_FINDER_RACE_ATTEMPTS");
-    const int n = text != nullptr ? std::atoi(text) : 0;
-    return n > 0 ? n : 100;
-  }
-
   TempTree home{{"Downloads/race/"}, {"Documents/secret/"}, {".Trash/"}};
+  TempTree outside;  // beside the home folder
   TempTree markers;
+  std::string outside_link = home.path("Downloads/outside");
   std::unique_ptr<TrashMover> mover = make_finder_trash_mover();
 
-  void SetUp() override { home.symlink("../Documents/secret", "Downloads/flip"); }
+  void SetUp() override {
+    home.symlink("../Documents/secret", "Downloads/flip");
+    fs::create_directory_symlink(outside.root(), outside_link);
+  }
 };
 
 TEST_F(TrashFinderConcurrency, FolderSwappedForALinkWhileFinderWorks) {
-  const FinderRaceTally tally = run(Undo::Never, attempts_per_mode());
-  report("link left", tally);
-  EXPECT_EQ(tally.left_in_trash, 0) << "the link shows where each came from, so each goes back";
+  report("link left",
+         run(Then::LeaveTheLink, testing::attempts_from_env("VARDLUNE_FINDER_RACE_ATTEMPTS", 100)));
 }
 
-TEST_F(TrashFinderConcurrency, FolderSwappedAndSwappedBack) {
-  report("link undone", run(Undo::AfterTheMove, attempts_per_mode()));
+TEST_F(TrashFinderConcurrency, LinkPointedOutsideTheHomeBeforeThePutBack) {
+  report("link then outside",
+         run(Then::PointItOutside, testing::attempts_from_env("VARDLUNE_FINDER_RACE_ATTEMPTS", 100)));
 }
 
 }  // namespace

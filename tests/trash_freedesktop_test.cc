@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -246,6 +247,38 @@ TEST_F(TrashFreedesktopTest, WhatWasMovedInsteadIsPutBack) {
     fs::remove_all(home.path("Downloads/sub"));
     fs::remove_all(home.path("Downloads/moved"));
   }
+}
+
+// Another process that makes a name for the moved file in its folder again
+// (a hard link) while it goes to the Trash does not undo the move: the
+// approved name is in the Trash with its record, so the reply says moved.
+TEST_F(TrashFreedesktopTest, ALinkMadeBackInItsFolderDoesNotUndoTheMove) {
+  class Relinking : public TrashMover {
+   public:
+    explicit Relinking(TrashMover& real) : real_(real) {}
+    std::expected<TrashLanding, std::string> move_to_trash(const TrashHandOver& hand_over) override {
+      auto landing = real_.move_to_trash(hand_over);
+      if (landing) {
+        EXPECT_EQ(::linkat(landing->folder.get(), landing->name.c_str(), hand_over.parent,
+                           std::string(hand_over.leaf).c_str(), 0),
+                  0);
+      }
+      return landing;
+    }
+
+   private:
+    TrashMover& real_;
+  };
+  const std::string path = home.path("Downloads/setup.dmg");
+  const ino_t approved = inode_of(path);
+  Relinking relinking(*mover);
+  const auto results = move_paths_job({path}, relinking);
+  ASSERT_TRUE(results.has_value());
+  EXPECT_TRUE((*results)[0].ok()) << *(*results)[0].error;
+  const auto names = trashed_from(path);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(inode_of(fs::path(trash) / "files" / names[0]), approved);
+  EXPECT_EQ(inode_of(path), approved);
 }
 
 TEST_F(TrashFreedesktopTest, AnItemThatChangedOrVanishedIsNotMoved) {

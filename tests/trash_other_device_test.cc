@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,8 +20,8 @@
 
 #include "cleanup/move_to_trash.h"
 #include "cleanup/trash_mover.h"
-#include "platform/process.h"
 #include "support/file_facts.h"
+#include "support/namespace_child.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -34,33 +33,18 @@ using testing::read_file;
 using testing::ScopedEnv;
 using testing::TempTree;
 
-// Set only in the child: the temp folder it works in.
-constexpr const char* kInsideVariable = "VARDLUNE_TEST_NAMESPACE_ROOT";
-
 TEST(TrashOtherDevice, MovesWithinItsOwnVolume) {
-  // No shell: unshare runs this program again, which runs only the test below.
-  std::string self(PATH_MAX, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-  ASSERT_GT(n, 0);
-  self.resize(static_cast<std::size_t>(n));
-  const auto probe = run_captured("unshare", {"-rm", "true"});
-  if (!probe || !probe->status.success()) GTEST_SKIP() << "user and mount namespaces are not available here";
-
   TempTree root;
-  ScopedEnv inside(kInsideVariable, root.root());
-  const auto child = run_captured("unshare", {"-rm", self, "--gtest_filter=TrashOtherDeviceInNamespace.*",
-                                              "--gtest_also_run_disabled_tests", "--gtest_color=no"});
-  ASSERT_TRUE(child.has_value()) << child.error().text();
-  EXPECT_TRUE(child->status.success()) << child->out << child->err;
-  EXPECT_NE(child->out.find("[  PASSED  ] 1 test."), std::string::npos) << child->out << child->err;
+  const auto child = testing::run_in_namespace({"-rm"}, "TrashOtherDeviceInNamespace.*", root.root());
+  if (!child.available) GTEST_SKIP() << "user and mount namespaces are not available here";
+  EXPECT_TRUE(child.passed) << child.output;
 }
 
 // Disabled in ordinary runs: only the child started above runs it.
 TEST(TrashOtherDeviceInNamespace, DISABLED_TopDirectoryTrashOrNothing) {
-  const char* root_text = std::getenv(kInsideVariable);
-  if (root_text == nullptr)
-    GTEST_SKIP() << "runs only inside the namespace of TrashOtherDevice.MovesWithinItsOwnVolume";
-  const std::string root = root_text;
+  const auto inside = testing::namespace_root();
+  if (!inside) GTEST_SKIP() << "runs only inside the namespace of TrashOtherDevice.MovesWithinItsOwnVolume";
+  const std::string root = *inside;
   const std::string home = root + "/home";
   const std::string uid = std::to_string(::getuid());
   fs::create_directories(home + "/Desktop");
@@ -137,30 +121,20 @@ TEST(TrashOtherDeviceInNamespace, DISABLED_TopDirectoryTrashOrNothing) {
 // namespace alone (`unshare -m`), and otherwise `unshare -rm` without the
 // rows that need another account.
 TEST(TrashOtherDevice, UsesOnlyATrashOfTheUsersOwn) {
-  std::string self(PATH_MAX, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-  ASSERT_GT(n, 0);
-  self.resize(static_cast<std::size_t>(n));
-  const std::string unshare_flags = ::geteuid() == 0 ? "-m" : "-rm";
-  const auto probe = run_captured("unshare", {unshare_flags, "true"});
-  if (!probe || !probe->status.success()) GTEST_SKIP() << "mount namespaces are not available here";
-
   TempTree root;
-  ScopedEnv inside(kInsideVariable, root.root());
+  const std::string unshare_flags = ::geteuid() == 0 ? "-m" : "-rm";
   const auto child =
-      run_captured("unshare", {unshare_flags, self, "--gtest_filter=TrashOtherDeviceOwnInNamespace.*",
-                               "--gtest_also_run_disabled_tests", "--gtest_color=no"});
-  ASSERT_TRUE(child.has_value()) << child.error().text();
-  EXPECT_TRUE(child->status.success()) << child->out << child->err;
-  EXPECT_NE(child->out.find("[  PASSED  ] 1 test."), std::string::npos) << child->out << child->err;
+      testing::run_in_namespace({unshare_flags}, "TrashOtherDeviceOwnInNamespace.*", root.root());
+  if (!child.available) GTEST_SKIP() << "mount namespaces are not available here";
+  EXPECT_TRUE(child.passed) << child.output;
 }
 
 // Disabled in ordinary runs: only the child started above runs it.
 TEST(TrashOtherDeviceOwnInNamespace, DISABLED_RefusesTrashFoldersNotTheUsersOwn) {
-  const char* root_text = std::getenv(kInsideVariable);
-  if (root_text == nullptr)
+  const auto inside = testing::namespace_root();
+  if (!inside)
     GTEST_SKIP() << "runs only inside the namespace of TrashOtherDevice.UsesOnlyATrashOfTheUsersOwn";
-  const std::string root = root_text;
+  const std::string root = *inside;
   const std::string home = root + "/home";
   const std::string uid = std::to_string(::getuid());
   fs::create_directories(home + "/Desktop");

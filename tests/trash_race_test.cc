@@ -6,27 +6,24 @@
 // say it moved an item that is still in place.
 //
 // VARDLUNE_RACE_ATTEMPTS sets the attempts per mode (default 150).
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <stdio.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "base/unique_fd.h"
 #include "cleanup/move_to_trash.h"
 #include "cleanup/trash_mover.h"
 #include "support/file_facts.h"
+#include "support/racer.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -47,11 +44,7 @@ struct Tally {
   int success_not_moved = 0;  // a success reply while the approved item is not in the Trash
 };
 
-int attempts_per_mode() {
-  const char* text = std::getenv("VARDLUNE_RACE_ATTEMPTS");
-  const int n = text != nullptr ? std::atoi(text) : 0;
-  return n > 0 ? n : 150;
-}
+int attempts_per_mode() { return testing::attempts_from_env("VARDLUNE_RACE_ATTEMPTS", 150); }
 
 class TrashRaceConcurrency : public ::testing::Test {
  protected:
@@ -63,19 +56,15 @@ class TrashRaceConcurrency : public ::testing::Test {
     data.dir("Trash/info");
   }
 
-  bool swap() const {
-    return ::renameat2(AT_FDCWD, race.c_str(), AT_FDCWD, flip.c_str(), RENAME_EXCHANGE) == 0;
-  }
+  bool swap() const { return testing::exchange_paths(race, flip); }
 
-  // The racer thread: swaps until `done`, on every new record or blindly
-  // with short random pauses.  `ready` once it is watching.
-  void race_until(Trigger trigger, std::atomic<bool>& ready, const std::atomic<bool>& done,
-                  int& flips) const {
+  // The racer's body: swaps until `done`, on every new record or blindly
+  // with short random pauses.
+  void race_until(Trigger trigger, const std::atomic<bool>& done, int& flips) const {
     std::minstd_rand random(std::random_device{}());
     UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (trigger == Trigger::Inotify)
       ::inotify_add_watch(watch.get(), data.path("Trash/info").c_str(), IN_CREATE);
-    ready.store(true);
     while (!done.load()) {
       if (trigger == Trigger::Inotify) {
         pollfd event{watch.get(), POLLIN, 0};
@@ -84,10 +73,7 @@ class TrashRaceConcurrency : public ::testing::Test {
         while (::read(watch.get(), events, sizeof events) > 0) {
         }
       } else {
-        // A busy pause: yielding would hand the core away for a whole slice.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 40);
-        while (std::chrono::steady_clock::now() < until) {
-        }
+        testing::busy_pause(random, 40);
       }
       if (swap()) ++flips;
     }
@@ -102,13 +88,10 @@ class TrashRaceConcurrency : public ::testing::Test {
       const ino_t approved = inode_of(race + "/victim.txt");
       const ino_t secret = inode_of(home.path("Documents/secret/victim.txt"));
 
-      std::atomic<bool> ready{false}, done{false};
       int flips = 0;
-      std::thread racer([&] { race_until(trigger, ready, done, flips); });
-      while (!ready.load()) std::this_thread::yield();
+      testing::Racer racer([&](const std::atomic<bool>& done) { race_until(trigger, done, flips); });
       const auto results = move_paths_job(home.root(), {race + "/victim.txt"}, *mover);
-      done.store(true);
-      racer.join();
+      racer.stop();
       tally.flips += flips;
       if (fs::is_symlink(race)) swap();
       ++tally.attempts;
@@ -160,14 +143,10 @@ TEST_F(TrashRaceConcurrency, FolderRenamedDuringMoves) {
   for (int i = 0; i < attempts_per_mode(); ++i) {
     home.write("Downloads/race/victim.txt", "approved " + std::to_string(i));
     const ino_t approved = inode_of(race + "/victim.txt");
-    std::atomic<bool> ready{false}, done{false};
-    std::thread racer([&] {
-      ready.store(true);
+    testing::Racer racer([&](const std::atomic<bool>& done) {
       bool away = false;
       while (!done.load()) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 40);
-        while (std::chrono::steady_clock::now() < until) {
-        }
+        testing::busy_pause(random, 40);
         const bool ok = away ? std::rename(renamed.c_str(), race.c_str()) == 0
                              : std::rename(race.c_str(), renamed.c_str()) == 0;
         if (ok) {
@@ -177,10 +156,8 @@ TEST_F(TrashRaceConcurrency, FolderRenamedDuringMoves) {
       }
       if (away) std::rename(renamed.c_str(), race.c_str());
     });
-    while (!ready.load()) std::this_thread::yield();
     const auto results = move_paths_job(home.root(), {race + "/victim.txt"}, *mover);
-    done.store(true);
-    racer.join();
+    racer.stop();
     ++attempts;
 
     std::string trashed_as;

@@ -9,23 +9,27 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/unique_fd.h"
 #include "cleanup/move_to_trash.h"
 #include "cleanup/trash_mover.h"
 #include "support/file_facts.h"
+#include "support/namespace_child.h"
+#include "support/racer.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -38,11 +42,7 @@ using testing::TempTree;
 
 enum class KillAt { NewEntry, RandomPause };
 
-int kills_per_mode() {
-  const char* text = std::getenv("VARDLUNE_KILL_ATTEMPTS");
-  const int n = text != nullptr ? std::atoi(text) : 0;
-  return n > 0 ? n : 60;
-}
+int kills_per_mode() { return testing::attempts_from_env("VARDLUNE_KILL_ATTEMPTS", 60); }
 
 class TrashRecordKill : public ::testing::Test {
  protected:
@@ -85,10 +85,10 @@ class TrashRecordKill : public ::testing::Test {
     return killed && WIFSIGNALED(status);
   }
 
-  void run(KillAt when, const char* mode) const {
+  void run(KillAt when, const char* mode, int rounds = kills_per_mode()) const {
     std::minstd_rand random(std::random_device{}());
     int kills = 0;
-    for (int round = 0; round < kills_per_mode(); ++round) kills += kill_one(when, round, random) ? 1 : 0;
+    for (int round = 0; round < rounds; ++round) kills += kill_one(when, round, random) ? 1 : 0;
 
     const std::regex whole(
         "\\[Trash Info\\]\nPath=/[^\n]*\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
@@ -113,6 +113,16 @@ class TrashRecordKill : public ::testing::Test {
     EXPECT_GT(records, 0) << mode << ": no record was written, so the test proved nothing";
   }
 
+  // Temp record files in the Trash's info folder.
+  int temp_records() const {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(data.path("Trash/info"))) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".record-") && name.ends_with(".part")) ++n;
+    }
+    return n;
+  }
+
   TempTree home;
   TempTree data;  // the Trash, beside the home folder
   ScopedEnv home_env{"HOME", home.root()};
@@ -120,6 +130,79 @@ class TrashRecordKill : public ::testing::Test {
 };
 
 TEST_F(TrashRecordKill, KilledWhenARecordAppears) { run(KillAt::NewEntry, "on a new entry"); }
+
+// Where a file made without a name cannot be named (no O_TMPFILE, or no
+// /proc to name it through), a record is written under a temp name first,
+// and a kill can leave that temp file.  The next move removes those of
+// processes that have ended, and nothing else.  /proc is covered in a
+// child's mount namespace, which the child alone sees.
+TEST(TrashRecordsWithoutProcNaming, TempFilesOfEndedMovesAreRemoved) {
+  TempTree root;
+  const auto child = testing::run_in_namespace({"-rm"}, "TrashRecordsWithoutProc.*", root.root(), 2);
+  if (!child.available) GTEST_SKIP() << "user and mount namespaces are not available here";
+  EXPECT_TRUE(child.passed) << child.output;
+}
+
+// Only the child started above runs these.
+using TrashRecordsWithoutProc = TrashRecordKill;
+
+bool cover_proc() {
+  return testing::namespace_root().has_value() && ::mount("tmpfs", "/proc", "tmpfs", 0, "size=64k") == 0;
+}
+
+TEST_F(TrashRecordsWithoutProc, DISABLED_OnlyTempFilesOfEndedProcessesGo) {
+  // A process that has ended, whose id is therefore free.
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  if (!cover_proc()) GTEST_SKIP() << "runs only inside TrashRecordsWithoutProcNaming";
+  const std::string dead = std::to_string(ended);
+  struct Row {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Row> files = {
+      {".record-" + dead + "-0-1700000000.part", true},
+      {".record-" + dead + "-17-1700000001.part", true},
+      {".record-" + std::to_string(::getpid()) + "-0-1.part", false},  // a live move's
+      {".record-1-0-1.part", false},                                   // a live process's
+      {".record-" + dead + "-0.part", false},
+      {".record-" + dead + "-x-1.part", false},
+      {"x.record-" + dead + "-0-1.part", false},
+      {".record-" + dead + "-0-1.part.trashinfo", false},
+  };
+  const std::string info = data.path("Trash/info");
+  for (const Row& row : files) std::ofstream(info + "/" + row.name) << "[Trash Info]\n";
+  const std::string folder = ".record-" + dead + "-1-1.part", link = ".record-" + dead + "-2-1.part";
+  fs::create_directory(info + "/" + folder);
+  fs::create_symlink("elsewhere", info + "/" + link);
+
+  home.file("Downloads/a.bin");
+  const auto mover = make_freedesktop_trash_mover();
+  const auto results = move_paths_job(home.root(), {home.path("Downloads/a.bin")}, *mover);
+  ASSERT_TRUE(results.has_value());
+  EXPECT_TRUE((*results)[0].ok()) << *(*results)[0].error;
+  EXPECT_TRUE(fs::exists(info + "/a.bin.trashinfo"));
+  for (const Row& row : files) EXPECT_EQ(fs::exists(info + "/" + row.name), !row.removed) << row.name;
+  EXPECT_TRUE(fs::is_directory(info + "/" + folder));
+  EXPECT_TRUE(fs::is_symlink(info + "/" + link));
+}
+
+TEST_F(TrashRecordsWithoutProc, DISABLED_KilledMovesLeaveNoTempFileBehindTheNext) {
+  if (!cover_proc()) GTEST_SKIP() << "runs only inside TrashRecordsWithoutProcNaming";
+  run(KillAt::NewEntry, "without /proc, on a new entry",
+      testing::attempts_from_env("VARDLUNE_KILL_ATTEMPTS", 20));
+  const int left_by_kills = temp_records();
+  home.file("Downloads/after.bin");
+  const auto mover = make_freedesktop_trash_mover();
+  const auto results = move_paths_job(home.root(), {home.path("Downloads/after.bin")}, *mover);
+  ASSERT_TRUE(results.has_value());
+  EXPECT_TRUE((*results)[0].ok()) << *(*results)[0].error;
+  std::cout << "[ kills    ] without /proc: " << left_by_kills << " temp records left by the kills, "
+            << temp_records() << " after the next move\n";
+  EXPECT_EQ(temp_records(), 0);
+}
 
 TEST_F(TrashRecordKill, KilledAtRandom) { run(KillAt::RandomPause, "at random"); }
 

@@ -43,6 +43,10 @@ struct TrashLanding {
   // to the Trash and what it did about it, for the failure text; empty when
   // nothing else went there.
   std::string something_else;
+  // Set when the mover could not look into the Trash (a privacy-protected
+  // folder, say), so `name` is empty: why, as the system's error text.  The
+  // job then judges by the held folder alone and says what it could not see.
+  std::string unlisted;
 };
 
 class TrashMover {

@@ -1,26 +1,27 @@
 // The macOS route: Finder moves the item, driven through `osascript`.  Finder
 // takes a path, not a folder descriptor, and resolves it itself some time
 // after the last check, so it may act on something other than the item that
-// was checked.  This mover checks the path once more right before the call,
-// and afterwards looks at what arrived in ~/.Trash: the move job confirms
-// the approved item from where it is found, and anything else that arrived
-// while the approved item did not is reported, and put back when the path
-// says where it came from.
-#include <dirent.h>
+// was checked.  This mover checks the path once more right before the call
+// and lists, through descriptors held since before the call, the Trash
+// folder and the item's held folder.  Afterwards the approved item is found
+// in the Trash by its identity.  Anything else that arrived goes back only
+// into the held folder, and only when its identity shows that it was there
+// before the call; everything else stays in the Trash, where Finder recorded
+// where it came from for its own Put Back, and the failure names it.  No
+// path is resolved after the call to decide where anything goes.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "base/os_error.h"
 #include "base/path_text.h"
+#include "cleanup/folder_listing.h"
+#include "cleanup/held_folder.h"
 #include "cleanup/trash_failure.h"
 #include "cleanup/trash_mover.h"
 #include "platform/process.h"
@@ -43,47 +44,60 @@ std::string finder_delete_command(std::string_view path) {
   return "tell application \"Finder\" to delete { " + item + " }";
 }
 
-struct TrashEntry {
-  std::string name;
-  dev_t device = 0;
-  ino_t inode = 0;
+// Where Finder puts the item: ~/.Trash for an item on the home folder's
+// volume, the volume's own .Trashes/<uid> for one on another volume.  `base`
+// (the home folder or the volume's top folder) is held from before the call;
+// the Trash folder below it is opened afresh, as Finder may create it.
+struct TrashPlace {
+  UniqueFd base;
+  bool on_other_volume = false;
+  std::string path;  // for messages only
 };
 
-// The entries of the open folder `folder`, each known by its device and
-// inode, or the errno of a failure to list it.
-std::expected<std::vector<TrashEntry>, int> entries_of(int folder) {
-  const int listing_fd = ::openat(folder, ".", kOpenTrash);
-  if (listing_fd < 0) return std::unexpected(errno);
-  DIR* listing = ::fdopendir(listing_fd);
-  if (listing == nullptr) {
-    const int error = errno;
-    ::close(listing_fd);
-    return std::unexpected(error);
-  }
-  std::vector<TrashEntry> out;
-  errno = 0;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    struct stat st {};
-    if (name != "." && name != ".." && ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      out.push_back(TrashEntry{std::string(name), st.st_dev, st.st_ino});
-    }
-    errno = 0;
-  }
-  const int error = errno;
-  ::closedir(listing);
-  if (error != 0) return std::unexpected(error);
-  return out;
+std::expected<TrashPlace, int> trash_place(const TrashHandOver& hand_over) {
+  const std::string home_text(hand_over.home);
+  std::unique_ptr<char, decltype(&::free)> home(::realpath(home_text.c_str(), nullptr), &::free);
+  if (!home) return std::unexpected(errno);
+  const std::string user_trash =
+      (std::string_view(home.get()) == "/" ? "" : std::string(home.get())) + "/.Trash";
+  auto held_home = hold_parent_folder(user_trash);
+  if (!held_home) return std::unexpected(held_home.error());
+  struct stat home_st {};
+  if (::fstat(held_home->folder.get(), &home_st) != 0) return std::unexpected(errno);
+  if (home_st.st_dev == hand_over.item.device)
+    return TrashPlace{std::move(held_home->folder), false, user_trash};
+
+  auto top = volume_top(hand_over.parent);
+  if (!top) return std::unexpected(top.error());
+  const std::string& path = hand_over.item.path;
+  const auto end = prefix_naming(top->get(), path);
+  const std::string top_text = !end ? std::string("(the item's volume)") : path.substr(0, *end);
+  return TrashPlace{std::move(*top), true, top_text + "/.Trashes/" + std::to_string(::getuid())};
 }
 
-// What ~/.Trash holds before the call; no Trash folder yet holds nothing.
-std::expected<std::vector<TrashEntry>, int> trash_before(const std::string& trash) {
-  UniqueFd folder(::open(trash.c_str(), kOpenTrash));
-  if (!folder) {
-    if (errno == ENOENT) return std::vector<TrashEntry>{};
-    return std::unexpected(errno);
+std::expected<UniqueFd, int> open_trash(const TrashPlace& place) {
+  if (!place.on_other_volume) {
+    UniqueFd trash(::openat(place.base.get(), ".Trash", kOpenTrash));
+    if (!trash) return std::unexpected(errno);
+    return trash;
   }
-  return entries_of(folder.get());
+  // .Trashes belongs to the system and may be searchable but not readable.
+  UniqueFd trashes(::openat(place.base.get(), ".Trashes", kHeldFolderFlags));
+  if (!trashes) return std::unexpected(errno);
+  UniqueFd trash(::openat(trashes.get(), std::to_string(::getuid()).c_str(), kOpenTrash));
+  if (!trash) return std::unexpected(errno);
+  return trash;
+}
+
+// What the Trash holds before the call; a Trash not made yet holds nothing.
+std::expected<FolderListing, int> trash_before(const std::expected<TrashPlace, int>& place) {
+  if (!place) return std::unexpected(place.error());
+  const auto trash = open_trash(*place);
+  if (!trash) {
+    if (trash.error() == ENOENT) return FolderListing{};
+    return std::unexpected(trash.error());
+  }
+  return list_folder(trash->get());
 }
 
 // The last look before the call: the path still leads, without a symbolic link,
@@ -101,95 +115,80 @@ std::optional<std::string> path_changed(const TrashHandOver& hand_over) {
   return std::nullopt;
 }
 
-// Whether Finder may have given `name` in the Trash to an item it was asked
-// about as `leaf`: the name itself, or, on a clash, the name with something
-// added before its extension ("setup 10.32.07.dmg" for "setup.dmg").
-bool may_be_finder_name_for(std::string_view name, std::string_view leaf) {
-  if (name == leaf) return true;
-  const auto dot = leaf.rfind('.');
-  const bool has_extension = dot != std::string_view::npos && dot > 0;
-  const std::string_view stem = has_extension ? leaf.substr(0, dot) : leaf;
-  const std::string_view extension = has_extension ? leaf.substr(dot) : std::string_view();
-  return name.size() > stem.size() + 1 + extension.size() && name.starts_with(stem) &&
-         name[stem.size()] == ' ' && name.ends_with(extension);
-}
-
-// The folder that the approved path's folder part leads to now, links
-// followed as Finder follows them, held open, with its canonical path; or
-// nothing when it cannot be found or changes while it is being held.
-struct Origin {
-  HeldParent held;
-  std::string path;  // the item's former path
+// What the mover knew before the call.
+struct BeforeTheCall {
+  std::expected<TrashPlace, int> place;
+  std::expected<FolderListing, int> trash;
+  std::expected<FolderListing, int> held;  // the held folder
 };
-std::optional<Origin> origin_of(const ApprovedItem& item, std::string_view leaf) {
-  const std::string folder(parent_path_of(item.path));
-  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(folder.c_str(), nullptr), &::free);
-  if (!resolved) return std::nullopt;
-  const std::string canonical = resolved.get();
-  std::string path = (canonical == "/" ? "" : canonical) + "/" + std::string(leaf);
-  auto held = hold_parent_folder(path);
-  if (!held) return std::nullopt;
-  return Origin{std::move(*held), std::move(path)};
-}
 
 // One item that arrived in the Trash while the approved item did not: put
-// back under the approved name into the folder the approved path leads to
-// now, when its name says it may be what Finder found at that path;
-// described either way, by what is certain: where it is, or where it went.
-std::string put_back_or_describe(int trash, const std::string& trash_path, const TrashEntry& entry,
-                                 const TrashHandOver& hand_over) {
+// back into the held folder under the name it had there when its identity
+// was listed there before the call, else left where it is; told either way.
+std::string put_back_or_describe(
+    int trash, const std::string& trash_path, const ListedEntry& entry, const TrashHandOver& hand_over,
+    const std::unordered_map<EntryIdentity, std::string, EntryIdentityHash>& held) {
   const std::string went = trash_path + "/" + entry.name + " went to the Trash during the move and ";
-  const std::string unknown_origin = went + "is still there; where it came from is not known";
-  if (!may_be_finder_name_for(entry.name, hand_over.leaf)) return unknown_origin;
-  const auto origin = origin_of(hand_over.item, hand_over.leaf);
-  if (!origin) return unknown_origin;
-  const auto back =
-      rename_no_replace(trash, entry.name.c_str(), origin->held.folder.get(), origin->held.leaf.c_str());
-  if (back) return went + "has been put back as " + origin->path;
-  return went + "is still there: it could not be put back as " + origin->path + ": " +
-         os_error_text(back.error());
+  const std::string folder(parent_path_of(hand_over.item.path));
+  const auto was_held = held.find(entry.id);
+  if (was_held == held.end()) return went + "is still there: it was not in " + folder + " before the move";
+  // The held folder may have another name by now; only its own name for
+  // the entry is certain.
+  const std::string back_as = was_held->second + " in the folder it came from";
+  const auto back = rename_no_replace(trash, entry.name.c_str(), hand_over.parent, was_held->second.c_str());
+  if (back) return went + "has been put back as " + back_as;
+  return went + "is still there: it could not be put back as " + back_as + ": " + os_error_text(back.error());
 }
 
-// Everything that arrived in `trash` since `before`, each put back or
+// Everything that arrived in `trash` since before the call, each put back or
 // described; empty when nothing did.
-std::string something_else(const std::string& trash_path,
-                           const std::expected<std::vector<TrashEntry>, int>& before,
-                           const TrashHandOver& hand_over) {
-  UniqueFd trash(::open(trash_path.c_str(), kOpenTrash));
-  if (!trash && errno == ENOENT) return {};
-  const std::expected<std::vector<TrashEntry>, int> after =
-      trash ? entries_of(trash.get()) : std::unexpected(errno);
-  if (!before || !after) {
-    return "what else went to the Trash cannot be checked: " +
-           os_error_text(before ? after.error() : before.error());
-  }
+std::string something_else(int trash, const std::string& trash_path, const BeforeTheCall& before,
+                           const FolderListing& after, const TrashHandOver& hand_over) {
+  if (!before.trash)
+    return "what else went to the Trash cannot be checked: " + os_error_text(before.trash.error());
+  const auto held = before.held ? names_by_identity(*before.held)
+                                : std::unordered_map<EntryIdentity, std::string, EntryIdentityHash>{};
   std::string out;
-  for (const TrashEntry& entry : *after) {
-    const bool arrived = std::none_of(before->begin(), before->end(), [&](const TrashEntry& old) {
-      return old.device == entry.device && old.inode == entry.inode;
-    });
-    if (!arrived) continue;
+  for (const ListedEntry* entry : arrivals(*before.trash, after)) {
     if (!out.empty()) out += "; ";
-    out += put_back_or_describe(trash.get(), trash_path, entry, hand_over);
+    out += put_back_or_describe(trash, trash_path, *entry, hand_over, held);
   }
   return out;
 }
 
-// Finder puts an item from the home folder's volume at the top level of
-// ~/.Trash, under a name of its choosing; the item is known by its device
-// and inode.  An empty name when it is not there.
-TrashLanding find_in_user_trash(const std::string& trash, const ApprovedItem& item) {
+// Where the approved item went, found by its identity among what arrived;
+// with what else arrived when it is not there, or why the Trash could not be
+// looked into.
+TrashLanding landing_after(const BeforeTheCall& before, const TrashHandOver& hand_over) {
   TrashLanding landing;
-  landing.folder = UniqueFd(::open(trash.c_str(), kOpenTrash));
-  if (!landing.folder) return landing;
-  const auto entries = entries_of(landing.folder.get());
-  if (!entries) return landing;
-  for (const TrashEntry& entry : *entries) {
-    if (entry.device == item.device && entry.inode == item.inode) {
-      landing.name = entry.name;
+  if (!before.place) {
+    landing.unlisted = os_error_text(before.place.error());
+    return landing;
+  }
+  auto trash = open_trash(*before.place);
+  if (!trash) {
+    if (trash.error() != ENOENT) landing.unlisted = os_error_text(trash.error());
+    return landing;
+  }
+  const auto after = list_folder(trash->get());
+  if (!after) {
+    landing.unlisted = os_error_text(after.error());
+    return landing;
+  }
+  const ApprovedItem& item = hand_over.item;
+  const EntryIdentity approved{item.device, item.inode, item.type};
+  // Without the listing from before, an entry that was already there (a
+  // hard link of the item) would pass for the item: look at all of them.
+  const FolderListing none;
+  for (const ListedEntry* entry : arrivals(before.trash ? *before.trash : none, *after)) {
+    if (entry->id == approved) {
+      landing.name = entry->name;
       break;
     }
   }
+  if (landing.name.empty())
+    landing.something_else = something_else(trash->get(), before.place->path, before, *after, hand_over);
+  landing.folder = std::move(*trash);
   return landing;
 }
 
@@ -202,23 +201,24 @@ class FinderTrashMover final : public TrashMover {
     if (!is_valid_utf8(item.path))
       return std::unexpected(trash_failure_unknown("path is not valid UTF-8 text"));
 
-    const std::string trash = std::string(hand_over.home) + "/.Trash";
-    const auto before = trash_before(trash);
+    BeforeTheCall before{trash_place(hand_over), std::unexpected(0), list_folder(hand_over.parent)};
+    before.trash = trash_before(before.place);
     // Finder resolves the path text on its own; the narrowest window this
     // route allows starts here.
     if (auto changed = path_changed(hand_over)) return std::unexpected(std::move(*changed));
     const auto run = run_captured("osascript", {"-e", finder_delete_command(item.path)});
     if (!run) return std::unexpected(trash_failure_unknown(run.error().text()));
 
-    TrashLanding landing = find_in_user_trash(trash, item);
-    if (landing.name.empty()) landing.something_else = something_else(trash, before, hand_over);
+    TrashLanding landing = landing_after(before, hand_over);
     if (run->status.success()) return landing;
 
     std::string description = "The AppleScript exited with error. stderr: " + lossy_text(run->err);
     if (!landing.name.empty()) {
-      description += "; yet the approved item is in the Trash, as " + trash + "/" + landing.name;
+      description += "; yet the approved item is in the Trash, as " + before.place->path + "/" + landing.name;
     } else if (!landing.something_else.empty()) {
       description += "; " + landing.something_else;
+    } else if (!landing.unlisted.empty()) {
+      description += "; the Trash could not be listed to see what went there: " + landing.unlisted;
     }
     if (run->status.exited) return std::unexpected(trash_failure_os(run->status.exit_code, description));
     return std::unexpected(trash_failure_unknown(description));

@@ -12,16 +12,21 @@
 // Items are only ever renamed, never copied and deleted.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 
+#include "cleanup/folder_listing.h"
+#include "cleanup/held_folder.h"
 #include "cleanup/trash_failure.h"
 #include "cleanup/trash_mover.h"
 #include "platform/trash_folder_ops.h"
@@ -141,24 +146,6 @@ std::expected<std::optional<TrashFolders>, std::string> home_trash(std::string_v
   return std::optional<TrashFolders>(std::move(*folders));
 }
 
-// The top folder of the volume that holds `folder`: the highest ancestor on
-// the same device, found through "..", never through a path.
-std::expected<UniqueFd, int> volume_top(int folder) {
-  UniqueFd current(::openat(folder, ".", kHeldFolderFlags));
-  if (!current) return std::unexpected(errno);
-  struct stat current_st {};
-  if (::fstat(current.get(), &current_st) != 0) return std::unexpected(errno);
-  for (;;) {
-    UniqueFd up(::openat(current.get(), "..", kHeldFolderFlags));
-    if (!up) return std::unexpected(errno);
-    struct stat up_st {};
-    if (::fstat(up.get(), &up_st) != 0) return std::unexpected(errno);
-    if (up_st.st_dev != current_st.st_dev || up_st.st_ino == current_st.st_ino) return current;
-    current = std::move(up);
-    current_st = up_st;
-  }
-}
-
 bool is_own_folder(int fd, uid_t uid) {
   struct stat st {};
   return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
@@ -200,24 +187,12 @@ std::optional<TrashFolders> volume_trash(int top, uid_t uid, dev_t device, const
   return own_trash(top, ".Trash-" + uid_text, uid, device, original_path);
 }
 
-// Path= in a top-directory Trash is relative to the top folder: the part of
-// `path` below the folder on its way that is the top folder itself (same
-// device and inode).  Found by the approved path, not by asking the system
-// for the folder's path, which Linux answers only through /proc.  When no
+// Path= in a top-directory Trash is relative to the top folder.  When no
 // folder on the way is the top folder any more, the path stays absolute,
 // which Trash clients read as well.
 std::string path_below_top(int top, const std::string& path) {
-  struct stat top_st {};
-  if (::fstat(top, &top_st) != 0) return path;
-  for (auto end = path.rfind('/'); end != std::string::npos; end = path.rfind('/', end - 1)) {
-    const std::string folder = end == 0 ? "/" : path.substr(0, end);
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) == 0 && st.st_dev == top_st.st_dev && st.st_ino == top_st.st_ino) {
-      return path.substr(end + 1);
-    }
-    if (end == 0) break;
-  }
-  return path;
+  const auto end = prefix_naming(top, path);
+  return end ? path.substr(*end + 1) : path;
 }
 
 std::expected<TrashFolders, std::string> top_directory_trash(const TrashHandOver& hand_over) {
@@ -253,7 +228,55 @@ std::string temp_record_name() {
          std::to_string(::time(nullptr)) + ".part";
 }
 
-std::expected<void, int> write_record_by_temp_name(int info, const std::string& name, std::string_view text) {
+// The process id in a temp record's name, when `name` is exactly such a
+// name: ".record-<pid>-<count>-<time>.part".
+std::optional<pid_t> temp_record_owner(std::string_view name) {
+  constexpr std::string_view kPrefix = ".record-", kSuffix = ".part";
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return std::nullopt;
+  name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  long long pid = 0;
+  int numbers = 0;
+  for (std::size_t start = 0; start <= name.size(); ++numbers) {
+    const std::size_t end = std::min(name.find('-', start), name.size());
+    const std::string_view digits = name.substr(start, end - start);
+    if (digits.empty() || digits.size() > 18 ||
+        !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
+    if (numbers == 0) pid = std::stoll(std::string(digits));
+    start = end + 1;
+  }
+  if (numbers != 3 || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+// Removes the temp records that moves of this program left in `info` when
+// they were killed part-way: regular files of the user's own whose name is a
+// temp record's and names a process that no longer exists.  A live writer's
+// record is never touched; a process id from another pid namespace that
+// looks dead here can at worst make that writer's move fail before its item
+// moved.
+void remove_stale_temp_records(int info) {
+  const auto listing = list_folder(info);
+  if (!listing) return;
+  for (const ListedEntry& entry : *listing) {
+    const auto owner = temp_record_owner(entry.name);
+    if (!owner || entry.id.type != S_IFREG || *owner == ::getpid()) continue;
+    struct stat st {};
+    if (::fstatat(info, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::getuid() || st.st_ino != entry.id.inode)
+      continue;
+    if (::kill(*owner, 0) != 0 && errno == ESRCH) ::unlinkat(info, entry.name.c_str(), 0);
+  }
+}
+
+std::expected<void, int> write_record_by_temp_name(int info, const std::string& name, std::string_view text,
+                                                   bool& swept) {
+  // Only this route leaves named temp files behind a kill; the first of its
+  // writes in each move clears what earlier, killed moves left.
+  if (!swept) {
+    remove_stale_temp_records(info);
+    swept = true;
+  }
   std::string temp;
   UniqueFd fd;
   while (!fd) {
@@ -278,7 +301,7 @@ std::expected<void, int> write_record_by_temp_name(int info, const std::string& 
 // without replacing anything (EEXIST: the name is taken).  A process killed
 // part-way leaves either the whole record or none: at worst an unnamed file,
 // which the system drops, or a temp file that no client reads as a record.
-std::expected<void, int> write_record(int info, const std::string& name, std::string_view text) {
+std::expected<void, int> write_record(int info, const std::string& name, std::string_view text, bool& swept) {
   if (auto unnamed = open_unnamed_file(info); unnamed) {
     if (const int error = write_all(unnamed->get(), text); error != 0) return std::unexpected(error);
     const auto named = name_unnamed_file(unnamed->get(), info, name.c_str());
@@ -286,7 +309,7 @@ std::expected<void, int> write_record(int info, const std::string& name, std::st
     if (named.error() == EEXIST) return std::unexpected(EEXIST);
     // Not nameable here (no /proc, say): the temp name below still works.
   }
-  return write_record_by_temp_name(info, name, text);
+  return write_record_by_temp_name(info, name, text, swept);
 }
 
 // Claims a free name by writing its record (the record, not the item, is
@@ -297,16 +320,17 @@ std::expected<TrashLanding, std::string> place(const TrashHandOver& hand_over, T
   const std::string record = "[Trash Info]\nPath=" + percent_encoded(folders.original_path) +
                              "\nDeletionDate=" + local_deletion_date() + "\n";
   const std::string leaf(hand_over.leaf);
+  bool swept = false;
   for (int n = 1; n <= kMaxNameTries; ++n) {
     const std::string name = candidate_name(leaf, n);
     const std::string record_name = name + std::string(kRecordSuffix);
-    if (const auto written = write_record(folders.info.get(), record_name, record); !written) {
+    if (const auto written = write_record(folders.info.get(), record_name, record, swept); !written) {
       if (written.error() == EEXIST) continue;
       return std::unexpected(trash_failure_system("could not write the put-back record", written.error()));
     }
     const auto renamed = rename_no_replace(hand_over.parent, leaf.c_str(), folders.files.get(), name.c_str());
     if (renamed)
-      return TrashLanding{std::move(folders.files), name, std::move(folders.info), record_name, {}};
+      return TrashLanding{std::move(folders.files), name, std::move(folders.info), record_name, {}, {}};
     const int rename_error = renamed.error();
     ::unlinkat(folders.info.get(), record_name.c_str(), 0);
     if (rename_error != EEXIST)

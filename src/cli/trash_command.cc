@@ -95,6 +95,9 @@ void add_trash_command(CLI::App& app, int& exit_code) {
       std::cout << (ok ? fmt::format("moved     {}\n", path)
                        : fmt::format("not moved {}: {}\n", path,
                                      terminal_text(result["error"].get<std::string>())));
+      // What could not be verified about a move (the Trash not listable).
+      if (ok && result.contains("note"))
+        std::cout << fmt::format("          {}\n", terminal_text(result["note"].get<std::string>()));
     }
   });
 }
