@@ -1,10 +1,10 @@
 #!/bin/sh
-# Fails when a C++ file in src/, tests/, bench/ or fuzz/ differs from what
-# clang-format makes of it under the project's .clang-format.  With --fix it
-# rewrites them instead.
+# Fails when a C++ file in src/, tests/, bench/, fuzz/ or packaging/ differs
+# from what clang-format makes of it under the project's .clang-format.  With
+# --fix it rewrites them instead.
 set -eu
 cd "$(dirname "$0")/.."
-files="$(git ls-files 'src/*.cc' 'src/*.h' 'tests/*.cc' 'tests/*.h' 'bench/*.cc' 'bench/*.h' 'fuzz/*.cc' 'fuzz/*.h')"
+files="$(git ls-files 'src/*.cc' 'src/*.h' 'tests/*.cc' 'tests/*.h' 'bench/*.cc' 'bench/*.h' 'fuzz/*.cc' 'fuzz/*.h' 'packaging/*.cc')"
 if [ "${1:-}" = "--fix" ]; then
   # shellcheck disable=SC2086
   clang-format -i $files

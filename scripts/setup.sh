@@ -10,6 +10,7 @@ nlohmann-json3-dev libcli11-dev libfmt-dev libgtest-dev libgmock-dev libbenchmar
 libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
 xvfb xauth x11-apps imagemagick openssl
 ncdu gdu hyperfine python3 time
+help2man dpkg-dev file lintian desktop-file-utils appstream
 chromium
 "
 

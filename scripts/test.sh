@@ -8,7 +8,9 @@
 #      under ThreadSanitizer (a build of the files that hold them);
 #   3. the scanner page's unit and browser tests;
 #   4. the end-to-end tests in a real window under Xvfb (label "e2e"), among
-#      them the packaged application's own starts.
+#      them the packaged application's own starts;
+#   5. the Debian package of build/ (no compiling): lintian, installed on this
+#      machine, its programs and files checked, removed again.
 # After each stage the shell's `times` shows the CPU used so far (children:
 # user, then system).
 set -eu
@@ -67,5 +69,8 @@ if ctest --test-dir build -N -L e2e | grep -q 'Total Tests: [1-9]'; then
 else
   echo "no end-to-end tests in this build"
 fi
+
+stage "the Debian package, installed"
+./scripts/check_package.sh build
 
 stage "all tests passed"
