@@ -1,6 +1,6 @@
 import { html, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
-import { styleMap } from 'lit-html/directives/style-map.js';
+import { styles } from './inline_style';
 import type { AppState } from '../state';
 import type { Actions } from '../actions';
 import type { Candidate } from '../selection';
@@ -76,7 +76,7 @@ function rows(state: AppState, actions: Actions, items: Candidate[], table: Tabl
         <td class="num size">${sizeText(state, item)}${part ? html`<span class="size-part" title=${part}>of ${formatBytes(whole ? whole.bytes : item.bytes)} in all</span>` : ''}</td>
         ${table === 'dirs' ? html`<td class="num">${item.files === 0 && item.bytes > 0
           ? html`<span title="Sized in one go; its files were not counted one by one">—</span>` : formatCount(item.files)}</td>` : ''}
-        <td class="num share"><span class="share-bar" aria-hidden="true"><span style=${styleMap({ width: `${Math.min(100, (item.bytes / largest) * 100)}%` })}></span></span><span class="share-value">${formatShare(item.bytes, total)}</span></td>
+        <td class="num share"><span class="share-bar" aria-hidden="true"><span ${styles({ width: `${Math.min(100, (item.bytes / largest) * 100)}%` })}></span></span><span class="share-value">${formatShare(item.bytes, total)}</span></td>
       </tr>
       ${open ? html`<tr class="details-row" id=${detailsId}><td></td><td colspan=${columns - 1}>
         ${part ? html`<p data-testid="row-part"><strong>This row's figure:</strong> ${part}.</p>` : ''}

@@ -1,6 +1,6 @@
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { classMap } from 'lit-html/directives/class-map.js';
-import { styleMap } from 'lit-html/directives/style-map.js';
+import { styles } from './inline_style';
 import type { AppState } from '../state';
 import type { Actions } from '../actions';
 import {
@@ -277,11 +277,11 @@ export function treemapView(state: AppState, actions: Actions): TemplateResult |
             const size = sizeWords(home, t);
             const fit = fitOf(t, size);
             return html`${t.header ? html`<div class="frame kind-${t.kind}" aria-hidden="true"
-                style=${styleMap({ left: `${t.x}px`, top: `${t.y}px`, width: `${t.width}px`, height: `${t.height}px` })}></div>` : nothing}
+                ${styles({ left: `${t.x}px`, top: `${t.y}px`, width: `${t.width}px`, height: `${t.height}px` })}></div>` : nothing}
               <button type="button" class=${classMap({ tile: true, [`kind-${t.kind}`]: true, tiny: !fit.name, compact: fit.compact,
                 'two-lines': fit.twoLines, vertical: fit.vertical === true, zoomable: t.opens, head: t.header > 0,
                 picked: t.nature !== null && isSelected(state.selection, id), inspected: id === state.inspected })}
-              style=${styleMap({ left: `${t.x}px`, top: `${t.y}px`, width: `${t.width}px`, height: `${t.header || t.height}px` })}
+              ${styles({ left: `${t.x}px`, top: `${t.y}px`, width: `${t.width}px`, height: `${t.header || t.height}px` })}
               tabindex=${id === focusPath ? '0' : '-1'} aria-label=${tileLabel(state, t)} data-path=${id}
               @focus=${() => actions.inspect(id)} @click=${() => activate(state, t, actions, false)}>
               ${tileContent(t, fit, size)}

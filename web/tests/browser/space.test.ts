@@ -87,3 +87,32 @@ describe('the map of a generated home', () => {
     await page.close();
   });
 });
+
+describe('the page policy', () => {
+  test('a hostile file name is shown as text, and neither it nor a stray script element nor eval runs', async () => {
+    const hostile = '<img src=x onerror="window.__PWNED__=1"><script>window.__PWNED__=2</script>.png';
+    const withName = { ...report, topFiles: [{ label: hostile, path: `${HOME}/Downloads/${hostile}`, bytes: 9e9, files: 1 }, ...report.topFiles] };
+    const page = await openPage(context, script({ report: withName }));
+    const refused: string[] = [];
+    page.on('console', (m) => { if (/Content Security Policy/.test(m.text())) refused.push(m.text()); });
+    await scanToEnd(page);
+    await page.getByRole('tab', { name: /Files/ }).click();
+    await page.getByText(hostile).first().waitFor();
+    const outcome = await page.evaluate(() => {
+      const s = document.createElement('script');
+      s.textContent = 'window.__PWNED__ = 3';
+      document.body.append(s);
+      const holder = document.createElement('div');
+      holder.innerHTML = '<img src="x" onerror="window.__PWNED__ = 4">';
+      document.body.append(holder);
+      // Text for the page to evaluate later, in its own context, as eval would.
+      (setTimeout as unknown as (code: string, ms: number) => void)('window.__PWNED__ = 5', 0);
+      return new Promise<unknown>((done) => setTimeout(() => done((window as unknown as { __PWNED__?: unknown }).__PWNED__), 300));
+    });
+    expect(outcome).toBeUndefined();
+    expect(refused.length).toBeGreaterThan(0);
+    // The page itself runs under the policy: it scanned and drew its map.
+    expect(await page.locator('button.tile').count()).toBeGreaterThan(5);
+    await page.close();
+  });
+});
