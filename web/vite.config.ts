@@ -22,9 +22,22 @@ function servePageWithoutSlash(): Plugin {
   };
 }
 
+/**
+ * The development server styles the page through inline style elements and
+ * reloads it through its own socket, which the page's policy forbids; only
+ * there is the policy left out. The built page keeps it.
+ */
+function policyOnlyWhenBuilt(): Plugin {
+  return {
+    name: 'policy-only-when-built',
+    apply: 'serve',
+    transformIndexHtml: (html) => html.replace(/\s*<!--[^>]*-->\s*<meta http-equiv="Content-Security-Policy"[^>]*>/, ''),
+  };
+}
+
 export default defineConfig({
   base: PAGE_BASE,
-  plugins: [servePageWithoutSlash()],
+  plugins: [servePageWithoutSlash(), policyOnlyWhenBuilt()],
   server: { host: '127.0.0.1', port: 5173 },
   preview: { host: '127.0.0.1', port: 4173 },
   build: {

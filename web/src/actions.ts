@@ -24,6 +24,8 @@ export interface Actions {
   filterKind(kind: BucketKind | null): void;
   /** Zooms the map into a listed folder; null returns to the whole home. */
   zoom(path: string | null): void;
+  /** Returns the map to the view shown before this one. */
+  back(): void;
   /** A problem group was opened or closed; an open group shows its first rows. */
   toggleProblems(key: string, open: boolean): void;
   showAllProblems(key: string): void;

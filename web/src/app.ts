@@ -2,7 +2,7 @@ import { render } from 'lit-html';
 import { VardluneClient, failureText, waitForInterface } from './client';
 import { applyTrashResults } from './merge';
 import { toggleCandidate, type Candidate } from './selection';
-import { homeOf, initialState, parseLimit, showsPrevious, type AppState } from './state';
+import { homeOf, initialState, parseLimit, showsPrevious, type AppState, type MapView } from './state';
 import { lastComponent } from './paths';
 import { KINDS, type BucketKind } from './buckets';
 import { nextSort, type SortKey } from './sorting';
@@ -198,6 +198,7 @@ export class App implements Actions {
         reportDepth: depth,
         history,
         zoom,
+        past: [],
         selection: [],
         selectionNote: null,
         inspected: null,
@@ -303,15 +304,36 @@ export class App implements Actions {
 
   filterKind(kind: BucketKind | null): void {
     const next = this.state.kindFilter === kind ? null : kind;
-    this.update({ kindFilter: next, announcement: next ? `Showing only ${kindTitle(next)}.` : 'Showing every kind.' });
+    this.update({ kindFilter: next, past: this.pastWithCurrent(), announcement: next ? `Showing only ${kindTitle(next)}.` : 'Showing every kind.' });
+    // The legend's buttons change under the keyboard: it stays on the legend rather than falling to the page.
+    this.focusSoon(next ? '.legend .show-all' : '.legend .legend-item');
+  }
+
+  /** The views so far with the one shown now, for Back; a long walk keeps its last 50 steps. */
+  private pastWithCurrent(): MapView[] {
+    const now: MapView = { zoom: this.state.zoom, kindFilter: this.state.kindFilter };
+    return [...this.state.past, now].slice(-50);
+  }
+
+  back(): void {
+    const past = this.state.past;
+    const view = past[past.length - 1];
+    if (!view) return;
+    this.showView(view.zoom, view.kindFilter, past.slice(0, -1));
   }
 
   zoom(path: string | null): void {
     const report = this.state.report;
     if (path !== null && (!report || !canZoom(report, homeOf(this.state), path))) return;
+    if (path === this.state.zoom) return;
+    this.showView(path, this.state.kindFilter, this.pastWithCurrent());
+  }
+
+  private showView(path: string | null, kindFilter: BucketKind | null, past: MapView[]): void {
     const back = this.state.zoom;
     const up = back !== null && (path === null || isWithin(path, back));
-    this.update({ zoom: path, inspected: up ? back : path, announcement: path ? `Showing what is inside ${lastComponent(path)}.` : 'Showing your whole home folder.' });
+    this.update({ zoom: path, kindFilter, past, inspected: up ? back : path,
+      announcement: path ? `Showing what is inside ${lastComponent(path)}.` : kindFilter ? `Showing only ${kindTitle(kindFilter)}.` : 'Showing your whole home folder.' });
     // The keyboard stays in the map: on the first tile inside, or on the tile of the folder it came back from.
     requestAnimationFrame(() => requestAnimationFrame(() => {
       const box = this.root.querySelector('#treemap-box');

@@ -6,7 +6,7 @@ import { lastComponent, relativeParts } from './paths';
 // bucket rules closely, so every bucket path it can report finds a fitting row.
 
 export type BucketKind =
-  | 'personal' | 'media' | 'appCache' | 'devCache' | 'dependencies' | 'build' | 'vcs' | 'appData' | 'rest';
+  | 'personal' | 'media' | 'appCache' | 'devCache' | 'dependencies' | 'build' | 'vcs' | 'appData' | 'mixed' | 'rest';
 
 export interface KindInfo {
   title: string;
@@ -24,6 +24,7 @@ export const KINDS: Record<BucketKind, KindInfo> = {
   build: { title: 'Build output', hint: 'rebuilt by the next build' },
   vcs: { title: 'Version-control data', hint: 'project history' },
   appData: { title: 'App & tool data', hint: 'settings and data of apps' },
+  mixed: { title: 'Mixed', hint: 'a folder holding several kinds' },
   rest: { title: 'Everything else', hint: 'not listed one by one' },
 };
 
@@ -45,7 +46,7 @@ export const REBUILT_KINDS: readonly BucketKind[] = ['appCache', 'devCache', 'de
 type Found = Omit<Explanation, 'rebuilt'> & { rebuilt?: boolean };
 type Rule = { match: (parts: string[]) => boolean; explain: (parts: string[]) => Found };
 
-const GONE_FOR_GOOD = 'Once the Trash is emptied it is gone for good, unless you have a backup.';
+export const GONE_FOR_GOOD = 'Once the Trash is emptied it is gone for good, unless you have a backup.';
 // The scan reads only the files directly inside these folders, while a move takes the whole folder.
 const ONLY_TOP_LEVEL = 'The scan counts only the files lying directly in it, so the whole folder is likely larger.';
 
@@ -232,6 +233,9 @@ export function explainFile(home: string, file: DiskItem): Explanation {
   if (parts.length > 1 && PERSONAL_FILE_ROOTS.includes(parts[0])) {
     return { kind: 'personal', what: `A file in your ${where} folder.`,
       ifGone: `It waits in the Trash until you empty it, and you can put it back until then. ${GONE_FOR_GOOD}`, rebuilt: false };
+  }
+  if (parts[0] === '.Trash') {
+    return { kind: 'personal', what: 'A file already in your Trash.', ifGone: 'Emptying the Trash frees this space for good.', rebuilt: false };
   }
   const owner = parts.length > 1 ? explainBucket(home, file) : null;
   return { kind: owner?.kind ?? 'personal', what: `A file named ${lastComponent(file.path)} in ${where}.`,

@@ -5,6 +5,11 @@ import { DEFAULT_SORT, type SortState } from './sorting';
 import type { BucketKind } from './buckets';
 import type { SizeHistory } from './history';
 
+export interface MapView {
+  zoom: string | null;
+  kindFilter: BucketKind | null;
+}
+
 export type Connection = 'waiting' | 'connected' | 'absent';
 export type ScanPhase = 'idle' | 'running' | 'cancelling' | 'finished' | 'failed';
 
@@ -44,6 +49,8 @@ export interface AppState {
   zoom: string | null;
   /** Only this kind in the map and the tables; null shows every kind. */
   kindFilter: BucketKind | null;
+  /** The map's views before this one, oldest first: what Back returns to. */
+  past: MapView[];
   /** The folder depth the shown report was counted to. */
   reportDepth: number;
   /** Sizes of rebuilt folders at the last scans, from this browser's storage. */
@@ -82,6 +89,7 @@ export function initialState(): AppState {
     inspected: null,
     zoom: null,
     kindFilter: null,
+    past: [],
     reportDepth: DEFAULT_MAX_DEPTH,
     history: {},
     expanded: [],

@@ -1,14 +1,21 @@
 import { hierarchy, treemap, treemapSquarify, type HierarchyRectangularNode } from 'd3-hierarchy';
 import type { DiskItem, ScanReport, SizeNode } from './types';
 import type { ItemNature } from './approval';
-import { appShortName, explainBucket, KIND_ORDER, type BucketKind } from './buckets';
+import { explainBucket, KIND_ORDER, type BucketKind } from './buckets';
 import { isWithin, lastComponent, relativeParts } from './paths';
+import { chainEnd, isChainLink, kindOfItem, tileName, treeNode } from './model';
+
+export { owningBucket, tileName, treeNode } from './model';
 
 export interface Tile extends MapEntry {
   x: number;
   y: number;
   width: number;
   height: number;
+  /** How many folders up to the view's own it is drawn inside. */
+  depth: number;
+  /** For a folder drawn with its contents inside: the height of its header line, the part that is its button; else 0. */
+  header: number;
 }
 
 /** What the map shows before it is laid out. */
@@ -26,6 +33,8 @@ export interface MapEntry {
   merged: DiskItem[] | null;
   /** A folder whose contents the map can show. */
   opens: boolean;
+  /** The folder the entry is drawn in: '' for the whole home. */
+  parent: string;
 }
 
 /** Tiles whose shorter side would be below this are folded per kind, rather than drawn unreadably thin. */
@@ -35,10 +44,13 @@ export const MIN_DRAWN_SIDE = 6;
 /** The least area a folded "N smaller items" tile gets, so that it can be seen and pointed at. */
 const MIN_TILE_AREA = 44 * 22;
 
-/** The id a tile carries in the page: the item's path, '' for the rest, "merged:<kind>" for merged tiles. */
-export function tileId(t: { item: DiskItem; rest: boolean; merged: DiskItem[] | null; kind: BucketKind }): string {
-  if (t.rest) return '';
-  if (t.merged) return `merged:${t.kind}`;
+/**
+ * The id a tile carries in the page: the item's path; '' for the rest of the home,
+ * "rest:<folder>" for the rest of a folder, "merged:<kind>:<folder>" for merged tiles.
+ */
+export function tileId(t: { item: DiskItem; rest: boolean; merged: DiskItem[] | null; kind: BucketKind; parent: string }): string {
+  if (t.rest) return t.parent === '' ? '' : `rest:${t.parent}`;
+  if (t.merged) return `merged:${t.kind}:${t.parent}`;
   return t.item.path;
 }
 
@@ -50,27 +62,46 @@ export function unlistedBytes(report: ScanReport): number {
 
 export const REST_LABEL = 'Everything else';
 
-/** The name a person knows a folder by: the app's for a folder named by its bundle identifier. */
-export function tileName(home: string, item: DiskItem): string {
-  const parts = relativeParts(home, item.path);
-  if (parts && parts.length === 3 && parts[0] === 'Library' && ['Caches', 'Application Support', 'Containers'].includes(parts[1])) {
-    return appShortName(parts[2]);
-  }
-  return item.label;
-}
 
-const entry = (item: DiskItem, name: string, kind: BucketKind, nature: ItemNature | null, opens = false): MapEntry =>
-  ({ item, name, kind, rest: false, nature, merged: null, opens });
-const restEntry = (label: string, bytes: number, count = 0): MapEntry =>
-  ({ item: { label, path: '', bytes, files: count }, name: label, kind: 'rest', rest: true, nature: null, merged: null, opens: false });
+const entry = (item: DiskItem, name: string, kind: BucketKind, nature: ItemNature | null, opens: boolean, parent: string): MapEntry =>
+  ({ item, name, kind, rest: false, nature, merged: null, opens, parent });
+const restEntry = (label: string, bytes: number, count: number, parent: string): MapEntry =>
+  ({ item: { label, path: '', bytes, files: count }, name: label, kind: 'rest', rest: true, nature: null, merged: null, opens: false, parent });
 
-/** The whole home: one entry per listed bucket, plus what the list leaves out. */
-export function homeEntries(report: ScanReport, home: string): MapEntry[] {
+/**
+ * One entry per listed bucket, at its own figure, plus what the list leaves out.
+ * A bucket opens only where what opening shows is that same figure.
+ */
+export function bucketEntries(report: ScanReport, home: string): MapEntry[] {
   const entries: MapEntry[] = report.topDirs
     .filter((item) => item.bytes > 0)
-    .map((item) => entry(item, tileName(home, item), explainBucket(home, item).kind, 'folder', canZoom(report, home, item.path)));
+    .map((item) => {
+      const node = treeNode(report, item.path);
+      const opens = canZoom(report, home, item.path) && (!node || node.bytes === item.bytes);
+      return entry(item, tileName(home, item), explainBucket(home, item).kind, 'folder', opens, '');
+    });
   const rest = unlistedBytes(report);
-  if (rest > 0) entries.push(restEntry(REST_LABEL, rest));
+  if (rest > 0) entries.push(restEntry(REST_LABEL, rest, 0, ''));
+  return entries;
+}
+
+/** The whole home: with a size tree, its folders and files as the tree counts them; without, the listed buckets. */
+export function homeEntries(report: ScanReport, home: string): MapEntry[] {
+  const root = report.sizeTree;
+  if (!root) return bucketEntries(report, home);
+  return childEntries(report, home, root, '', REST_LABEL);
+}
+
+/** A folder's kept children, a chain of lone folders as one, and one entry for the rest. */
+function childEntries(report: ScanReport, home: string, node: SizeNode, parent: string, restLabel: string): MapEntry[] {
+  const entries = node.children.filter((c) => c.bytes > 0).map((c) => {
+    const { end, name } = chainEnd(c);
+    const item: DiskItem = { label: name, path: end.path, bytes: end.bytes, files: end.files };
+    const shown = end === c ? tileName(home, item) : name;
+    return entry(item, shown, kindOfItem(report, home, item), end.kind === 'file' ? 'file' : 'folder',
+      end.kind === 'dir' && end.children.length > 0, parent);
+  });
+  if (node.otherBytes > 0) entries.push(restEntry(restLabel, node.otherBytes, node.otherCount, parent));
   return entries;
 }
 
@@ -79,19 +110,6 @@ export function filesInside(report: ScanReport, folder: string): DiskItem[] {
   return report.topFiles.filter((f) => f.bytes > 0 && isWithin(folder, f.path));
 }
 
-/** The size tree's node for a path, or null when the report has no tree or the tree does not keep it. */
-export function treeNode(report: ScanReport, path: string): SizeNode | null {
-  const root = report.sizeTree;
-  if (!root || !path) return null;
-  const parts = relativeParts(root.path, path);
-  if (parts === null) return null;
-  let node: SizeNode | undefined = root;
-  for (let depth = 0; node && depth < parts.length; depth += 1) {
-    const name = parts[depth];
-    node = node.children.find((c) => c.name === name);
-  }
-  return node ?? null;
-}
 
 /**
  * Whether the map can open this folder: with a size tree, any folder it keeps
@@ -106,20 +124,6 @@ export function canZoom(report: ScanReport, home: string, path: string): boolean
   return report.topDirs.some((d) => d.path === path) && report.topFiles.some((f) => isWithin(path, f.path));
 }
 
-/** The listed bucket that counts a path: the deepest one it lies in. */
-export function owningBucket(report: ScanReport, path: string): DiskItem | null {
-  let best: DiskItem | null = null;
-  for (const d of report.topDirs) {
-    if (isWithin(d.path, path) && (!best || d.path.length > best.path.length)) best = d;
-  }
-  return best;
-}
-
-/** The kind a folder or file of the tree takes: its own bucket's, else the listed bucket it lies in. */
-export function kindOf(report: ScanReport, home: string, path: string): BucketKind {
-  const owner = owningBucket(report, path);
-  return explainBucket(home, owner ?? { label: lastComponent(path), path, bytes: 0, files: 0 }).kind;
-}
 
 /**
  * Inside one folder. With a size tree: its kept children, folders and files, and
@@ -129,23 +133,15 @@ export function kindOf(report: ScanReport, home: string, path: string): BucketKi
  */
 export function folderEntries(report: ScanReport, home: string, folder: string): MapEntry[] {
   const node = treeNode(report, folder);
-  if (node) {
-    const entries = node.children.filter((c) => c.bytes > 0).map((c) => {
-      const item: DiskItem = { label: c.name, path: c.path, bytes: c.bytes, files: c.files };
-      return entry(item, tileName(home, item), kindOf(report, home, c.path), c.kind === 'file' ? 'file' : 'folder',
-        c.kind === 'dir' && c.children.length > 0);
-    });
-    if (node.otherBytes > 0) entries.push(restEntry(`The rest of ${node.name}`, node.otherBytes, node.otherCount));
-    return entries;
-  }
+  if (node) return childEntries(report, home, node, folder, `The rest of ${node.name}`);
   const bucket = report.topDirs.find((d) => d.path === folder);
   if (!bucket) return [];
   const kind = explainBucket(home, bucket).kind;
   const deeper = report.topDirs.filter((d) => d.path !== folder && isWithin(folder, d.path));
   const files = filesInside(report, folder).filter((f) => !deeper.some((d) => isWithin(d.path, f.path)));
-  const entries: MapEntry[] = files.map((item) => entry(item, item.label, kind, 'file'));
+  const entries: MapEntry[] = files.map((item) => entry(item, item.label, kind, 'file', false, folder));
   const rest = Math.max(0, bucket.bytes - files.reduce((s, f) => s + f.bytes, 0));
-  if (rest > 0) entries.push(restEntry(`The rest of ${lastComponent(folder)}`, rest));
+  if (rest > 0) entries.push(restEntry(`The rest of ${lastComponent(folder)}`, rest, 0, folder));
   return entries;
 }
 
@@ -184,11 +180,12 @@ function squarify(entries: readonly Weighted[], width: number, height: number): 
 
 const shortSide = (l: HierarchyRectangularNode<Node>) => Math.min(l.x1 - l.x0, l.y1 - l.y0);
 
-function folded(kind: BucketKind, items: DiskItem[]): MapEntry {
+function folded(kind: BucketKind, items: DiskItem[], parent: string): MapEntry {
   const bytes = items.reduce((s, i) => s + i.bytes, 0);
   const files = items.reduce((s, i) => s + i.files, 0);
   const label = `${items.length} smaller item${items.length === 1 ? '' : 's'}`;
-  return { item: { label, path: '', bytes, files }, name: label, kind, rest: false, nature: null, merged: items, opens: false };
+  // The tile says it short, so that its words fit where the folded items would not have.
+  return { item: { label, path: '', bytes, files }, name: `${items.length} more`, kind, rest: false, nature: null, merged: items, opens: false, parent };
 }
 
 /**
@@ -198,7 +195,7 @@ function folded(kind: BucketKind, items: DiskItem[]): MapEntry {
  * visible area; a tile that still cannot be drawn at least MIN_DRAWN_SIDE wide is
  * left out. Tiles come back largest first.
  */
-export function layoutEntries(entries: readonly MapEntry[], width: number, height: number, mergeBelow = 0): Tile[] {
+export function layoutEntries(entries: readonly MapEntry[], width: number, height: number, mergeBelow = 0, depth = 0): Tile[] {
   const drawn = entries.filter((e) => e.item.bytes > 0);
   if (width <= 0 || height <= 0 || drawn.length === 0) return [];
   let current: Weighted[] = drawn.map((entry) => ({ entry, weight: entry.item.bytes }));
@@ -218,7 +215,7 @@ export function layoutEntries(entries: readonly MapEntry[], width: number, heigh
         const leaving = new Set<MapEntry>(list);
         if (before) leaving.add(before.entry);
         current = current.filter((w) => !leaving.has(w.entry));
-        const fold = folded(kind, [...(before?.entry.merged ?? []), ...list.map((e) => e.item)]);
+        const fold = folded(kind, [...(before?.entry.merged ?? []), ...list.map((e) => e.item)], list[0].parent);
         current.push({ entry: fold, weight: Math.max(fold.item.bytes, floor) });
         changed = true;
       }
@@ -238,7 +235,7 @@ export function layoutEntries(entries: readonly MapEntry[], width: number, heigh
   return leaves
     .map((leaf) => {
       const e = leaf.data.entry as MapEntry;
-      return { ...e, x: leaf.x0, y: leaf.y0, width: Math.max(0, leaf.x1 - leaf.x0), height: Math.max(0, leaf.y1 - leaf.y0) };
+      return { ...e, x: leaf.x0, y: leaf.y0, width: Math.max(0, leaf.x1 - leaf.x0), height: Math.max(0, leaf.y1 - leaf.y0), depth, header: 0 };
     })
     .sort((a, b) => b.item.bytes - a.item.bytes);
 }
@@ -251,11 +248,38 @@ export function layoutTreemap(report: ScanReport, home: string, width: number, h
   return layoutEntries(homeEntries(report, home), width, height, mergeBelow);
 }
 
-/** What the map shows for a view: the home (maybe one kind only) or one folder. */
+/** What the map shows for a view: the home, the buckets of one kind, or one folder. */
 export function viewEntries(report: ScanReport, home: string, zoom: string | null, kind: BucketKind | null): MapEntry[] {
   if (zoom !== null) return folderEntries(report, home, zoom);
-  const all = homeEntries(report, home);
-  return kind ? all.filter((e) => e.kind === kind) : all;
+  return kind ? bucketEntries(report, home).filter((e) => e.kind === kind) : homeEntries(report, home);
+}
+
+/** The header line of a folder drawn with its contents inside. */
+export const HEADER = 18;
+const INSET = 3;
+/** The least room a folder's tile needs to be drawn with its contents inside. */
+const NEST_WIDTH = 110;
+const NEST_HEIGHT = 70;
+/** How many folders deep the map draws inside the view's own. */
+const NEST_LEVELS = 5;
+
+/**
+ * Lays a view out with the contents of every folder that has room drawn inside
+ * its tile, under a header line, down to NEST_LEVELS: deep items show on the
+ * first screen. Tiles come parents first, each followed by what it holds.
+ */
+export function layoutNested(report: ScanReport, home: string, entries: readonly MapEntry[], width: number, height: number): Tile[] {
+  const out: Tile[] = [];
+  const place = (list: readonly MapEntry[], x0: number, y0: number, w: number, h: number, depth: number) => {
+    for (const t of layoutEntries(list, w, h, MIN_TILE_SIDE, depth)) {
+      const tile: Tile = { ...t, x: t.x + x0, y: t.y + y0 };
+      const nests = report.sizeTree !== undefined && t.opens && depth < NEST_LEVELS && t.width >= NEST_WIDTH && t.height >= NEST_HEIGHT;
+      out.push(nests ? { ...tile, header: HEADER } : tile);
+      if (nests) place(folderEntries(report, home, t.item.path), tile.x + INSET, tile.y + HEADER, t.width - 2 * INSET, t.height - HEADER - INSET, depth + 1);
+    }
+  };
+  place(entries, 0, 0, width, height, 0);
+  return out;
 }
 
 // Laying out is the costly part of drawing the map; a report, a view and a size give the same tiles.
@@ -271,7 +295,7 @@ export function mapTiles(report: ScanReport, home: string, zoom: string | null, 
   const key = `${home}\u0000${zoom ?? ''}\u0000${kind ?? ''}\u0000${width}x${height}`;
   let tiles = byView.get(key);
   if (!tiles) {
-    tiles = layoutEntries(viewEntries(report, home, zoom, kind), width, height, MIN_TILE_SIDE);
+    tiles = layoutNested(report, home, viewEntries(report, home, zoom, kind), width, height);
     if (byView.size > 40) byView.clear();
     byView.set(key, tiles);
   }
@@ -285,7 +309,8 @@ export function zoomTrail(report: ScanReport, home: string, zoom: string): strin
   const trail: string[] = [];
   for (let i = 1; i < parts.length; i += 1) {
     const path = `${home.replace(/\/+$/, '')}/${parts.slice(0, i).join('/')}`;
-    if (canZoom(report, home, path)) trail.push(path);
+    const node = treeNode(report, path);
+    if (canZoom(report, home, path) && !(node && isChainLink(node))) trail.push(path);
   }
   trail.push(zoom);
   return trail;
@@ -298,7 +323,8 @@ export type Direction = 'left' | 'right' | 'up' | 'down';
  * that side, tiles sharing a stretch of the facing edge
  * first, then the nearest, then the one best in line with its centre; -1 at the edge of the map.
  */
-export function neighbour(tiles: readonly Tile[], from: number, direction: Direction): number {
+export function neighbour(all: readonly Tile[], from: number, direction: Direction): number {
+  const tiles = all.map((t) => (t.header ? { ...t, height: t.header } : t));
   const a = tiles[from];
   if (!a) return -1;
   const horizontal = direction === 'left' || direction === 'right';

@@ -8,34 +8,41 @@ import { approvalWords, predictApproval } from '../approval';
 import { explainBucket, explainFile, type BucketKind, type Explanation } from '../buckets';
 import { formatBytes, formatCountOf, formatFilesOf, formatShare } from '../format';
 import { homeOf, showsPrevious } from '../state';
-import { folderEntries, mapTiles, tileName, treeNode, unlistedBytes, owningBucket } from '../treemap';
+import { folderEntries, mapTiles, tileId, tileName, unlistedBytes } from '../treemap';
+import { explainFolder, partWords, treeNode } from '../model';
 import { fileType, isPartlyCounted, lengthNote, PROJECT_KINDS, spaceClass, SPACE_WORDS } from '../space';
 import { changeWords, type SizeRecord } from '../history';
 import { lastComponent } from '../paths';
 import { icons, kindChip, pathText } from './common';
 
-/** Finds a listed item by path: buckets first, then files, then the folders and files of the size tree. */
+/**
+ * Finds an item by path: the size tree's folder or file first, at what opening it
+ * shows, then the buckets and files of the lists.
+ */
 export function findCandidate(state: AppState, path: string): Candidate | null {
   const r = state.report;
   if (!r) return null;
+  const node = treeNode(r, path);
+  if (node) return { label: node.name, path: node.path, bytes: node.bytes, files: node.files, nature: node.kind === 'file' ? 'file' : 'folder' };
   const dir = r.topDirs.find((d) => d.path === path);
   if (dir) return { ...dir, nature: 'folder' };
   const file = r.topFiles.find((f) => f.path === path);
-  if (file) return { ...file, nature: 'file' };
-  const node = treeNode(r, path);
-  return node ? { label: node.name, path: node.path, bytes: node.bytes, files: node.files, nature: node.kind === 'file' ? 'file' : 'folder' } : null;
+  return file ? { ...file, nature: 'file' } : null;
 }
 
 export function explain(state: AppState, item: Candidate): Explanation {
   const home = homeOf(state);
   if (item.nature === 'file') return explainFile(home, item);
   const report = state.report;
-  if (!report || report.topDirs.some((d) => d.path === item.path)) return explainBucket(home, item);
-  // A folder of the size tree that is no bucket of its own: said as part of the bucket it lies in.
-  const owner = owningBucket(report, item.path);
-  if (!owner) return explainBucket(home, item);
-  const ex = explainBucket(home, owner);
-  return { ...ex, what: `Part of ${owner.label}: ${ex.what.charAt(0).toLowerCase()}${ex.what.slice(1)}`, rebuilt: false };
+  return report ? explainFolder(report, home, item) : explainBucket(home, item);
+}
+
+/** A listed bucket's own figure, when it is only part of its folder: which part, in words; else null. */
+export function bucketPart(state: AppState, item: Candidate): string | null {
+  const report = state.report;
+  if (!report || item.nature !== 'folder') return null;
+  const bucket = report.topDirs.find((d) => d.path === item.path);
+  return bucket ? partWords(report, bucket) : null;
 }
 
 /** The tag that keeps the two kinds of space apart, or nothing for items that are neither. */
@@ -103,33 +110,35 @@ function historyView(state: AppState, path: string): TemplateResult | string {
     <p class="muted small">Remembered on this computer only; nothing is sent anywhere.</p></div>`;
 }
 
-function restView(state: AppState): TemplateResult {
+function restView(state: AppState, folder: string): TemplateResult {
   const report = state.report;
   if (!report) return html``;
   const home = homeOf(state);
-  if (state.zoom !== null) {
-    const rest = folderEntries(report, home, state.zoom).find((e) => e.rest);
+  if (folder !== '') {
+    const rest = folderEntries(report, home, folder).find((e) => e.rest);
     const bytes = rest?.item.bytes ?? 0;
     const count = rest?.item.files ?? 0;
-    return html`<div class="inspector-head"><h3>The rest of ${lastComponent(state.zoom)}</h3>${kindChip('rest')}</div>
+    return html`<div class="inspector-head"><h3>The rest of ${lastComponent(folder)}</h3>${kindChip('rest')}</div>
       <p class="numbers">${formatBytes(bytes)}${count ? ` · ${formatCountOf(count, 'item')}` : ''}</p>
       <p>${count ? 'Folders and files in this folder too small to show one by one, added up.'
         : 'Files in this folder that are not among the largest files the scan lists.'}</p>`;
   }
+  const bytes = report.sizeTree ? report.sizeTree.otherBytes : unlistedBytes(report);
   return html`<div class="inspector-head"><h3>Everything else</h3>${kindChip('rest')}</div>
-    <p class="numbers">${formatBytes(unlistedBytes(report))} · ${formatShare(unlistedBytes(report), report.totalBytes)} of the total</p>
+    <p class="numbers">${formatBytes(bytes)} · ${formatShare(bytes, report.totalBytes)} of the total</p>
     <p>The scan lists the largest folders one by one. Everything else it counted adds up to this tile.</p>`;
 }
 
-function mergedView(state: AppState, kind: BucketKind): TemplateResult {
+function mergedView(state: AppState, id: string): TemplateResult {
   const report = state.report;
   const { width, height } = state.treemapSize;
   if (!report) return html``;
   const home = homeOf(state);
   const tile = mapTiles(report, home, state.zoom, state.zoom !== null ? null : state.kindFilter, width, height)
-    .find((t) => t.merged && t.kind === kind);
+    .find((t) => t.merged && tileId(t) === id);
+  const kind: BucketKind = tile?.kind ?? 'rest';
   const items = tile?.merged ?? [];
-  return html`<div class="inspector-head"><h3>${tile?.name ?? `${items.length} smaller items`}</h3>${kindChip(kind)}</div>
+  return html`<div class="inspector-head"><h3>${tile?.item.label ?? `${items.length} smaller items`}</h3>${kindChip(kind)}</div>
     <p class="numbers">${formatBytes(items.reduce((s, i) => s + i.bytes, 0))} together</p>
     <p>Each is too small to draw on its own. They are in the table below, where each can be looked at and picked.</p>
     <ul class="merged-list">${items.map((i) => html`<li><span>${tileName(home, i)}</span><span class="num">${formatBytes(i.bytes)}</span></li>`)}</ul>`;
@@ -143,8 +152,8 @@ export function inspectorView(state: AppState, actions: Actions): TemplateResult
       <p class="muted">Click a tile, or move through them with the arrow keys, to see what it is and whether it can go.</p>
     </div>`;
   }
-  if (path === '') return html`<div class="inspector" data-testid="inspector">${restView(state)}</div>`;
-  if (path.startsWith('merged:')) return html`<div class="inspector" data-testid="inspector">${mergedView(state, path.slice(7) as BucketKind)}</div>`;
+  if (path === '' || path.startsWith('rest:')) return html`<div class="inspector" data-testid="inspector">${restView(state, path.slice(5))}</div>`;
+  if (path.startsWith('merged:')) return html`<div class="inspector" data-testid="inspector">${mergedView(state, path)}</div>`;
   const item = findCandidate(state, path);
   if (!item) {
     const gone = state.gone[path];
@@ -159,12 +168,14 @@ export function inspectorView(state: AppState, actions: Actions): TemplateResult
     return html`<div class="inspector empty" data-testid="inspector"><p class="muted">This item is no longer listed.</p></div>`;
   }
   const ex = explain(state, item);
+  const part = bucketPart(state, item);
   const partly = item.nature === 'folder' && isPartlyCounted(homeOf(state), item.path);
   return html`<div class="inspector" data-testid="inspector">
-    <div class="inspector-head"><h3>${item.label}</h3>${item.nature === 'file' ? html`<span class="chip">${fileType(item.path)}</span>` : kindChip(ex.kind)}</div>
+    <div class="inspector-head"><h3>${tileName(homeOf(state), item)}</h3>${item.nature === 'file' ? html`<span class="chip">${fileType(item.path)}</span>` : kindChip(ex.kind)}</div>
     <p class="path inspector-path">${pathText(item.path)}</p>
     <p class="numbers">${sizeText(state, item)} · ${formatFilesOf(item)} · ${formatShare(item.bytes, report.totalBytes)} of the total</p>
     ${item.nature === 'file' && lengthNote(item.path) ? html`<p class="muted small" data-testid="length-note">${formatBytes(item.bytes)} ${lengthNote(item.path)}</p>` : ''}
+    ${part ? html`<p class="muted small" data-testid="bucket-part">In the list of largest folders: ${part}.</p>` : ''}
     ${spaceTag(state, item)}
     ${partly ? html`<p class="muted small">Counted one level deep: the files inside its subfolders are not in this number.</p>` : ''}
     <div class="explain"><h4>What it is</h4><p>${ex.what}</p><h4>If it goes</h4><p>${ex.ifGone}</p></div>

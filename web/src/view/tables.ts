@@ -1,17 +1,19 @@
 import { html, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
+import { styles } from './inline_style';
 import type { AppState } from '../state';
 import type { Actions } from '../actions';
 import type { Candidate } from '../selection';
 import { isSelected } from '../selection';
 import { MAX_TRASH_ITEMS } from '../config';
 import { approvalWords, predictApproval } from '../approval';
-import { formatCount, formatShare } from '../format';
+import { formatBytes, formatCount, formatShare } from '../format';
+import { tileName, treeNode } from '../model';
 import { parentDisplay, displayPath } from '../paths';
 import { sortItems, type SortKey, type SortState } from '../sorting';
 import { homeOf } from '../state';
 import { icons, kindChip } from './common';
-import { explain, growthText, movabilityView, sizeText, spaceTag } from './inspector';
+import { bucketPart, explain, growthText, movabilityView, sizeText, spaceTag } from './inspector';
 import { distinctNames, fileType } from '../space';
 import { explainBucket, KINDS } from '../buckets';
 import { showsPrevious } from '../state';
@@ -50,7 +52,8 @@ function rows(state: AppState, actions: Actions, items: Candidate[], table: Tabl
   const total = report ? report.totalBytes : 0;
   const home = homeOf(state);
   const columns = table === 'dirs' ? 6 : 5;
-  const names = distinctNames(items);
+  // An app's folder goes by the app's name, as on its tile, not by its bundle identifier.
+  const names = distinctNames(items.map((i) => ({ ...i, label: tileName(home, i) })));
   // Bars compare the rows with each other: the largest row fills its bar.
   const largest = items.reduce((m, i) => Math.max(m, i.bytes), 0) || 1;
   return items.map((item) => {
@@ -58,6 +61,8 @@ function rows(state: AppState, actions: Actions, items: Candidate[], table: Tabl
     const name = names.get(item.path) ?? item.label;
     const growth = table === 'dirs' ? growthText(state, item.path) : null;
     const open = state.expanded.includes(item.path);
+    const part = table === 'dirs' ? bucketPart(state, item) : null;
+    const whole = part && report ? treeNode(report, item.path) : null;
     const detailsId = `details-${table}-${items.indexOf(item)}`;
     const where = table === 'dirs' ? displayPath(home, item.path) : parentDisplay(home, item.path);
     return html`<tr class=${isSelected(state.selection, item.path) ? 'picked' : ''} data-path=${item.path}>
@@ -68,12 +73,13 @@ function rows(state: AppState, actions: Actions, items: Candidate[], table: Tabl
         <td class="kind">${table === 'files' ? html`<span class="chip file-type">${fileType(item.path)}</span>` : kindChip(ex.kind)}
           ${spaceTag(state, item)}${growth ? html`<span class="growth" data-testid="growth">${growth}</span>` : ''}
           ${state.refusals[item.path] ? html`<span class="refused-note" data-testid="refused-note">Refused: ${state.refusals[item.path]}</span>` : ''}</td>
-        <td class="num size">${sizeText(state, item)}</td>
+        <td class="num size">${sizeText(state, item)}${part ? html`<span class="size-part" title=${part}>of ${formatBytes(whole ? whole.bytes : item.bytes)} in all</span>` : ''}</td>
         ${table === 'dirs' ? html`<td class="num">${item.files === 0 && item.bytes > 0
           ? html`<span title="Sized in one go; its files were not counted one by one">—</span>` : formatCount(item.files)}</td>` : ''}
-        <td class="num share"><span class="share-bar" aria-hidden="true"><span style="width:${Math.min(100, (item.bytes / largest) * 100)}%"></span></span><span class="share-value">${formatShare(item.bytes, total)}</span></td>
+        <td class="num share"><span class="share-bar" aria-hidden="true"><span ${styles({ width: `${Math.min(100, (item.bytes / largest) * 100)}%` })}></span></span><span class="share-value">${formatShare(item.bytes, total)}</span></td>
       </tr>
       ${open ? html`<tr class="details-row" id=${detailsId}><td></td><td colspan=${columns - 1}>
+        ${part ? html`<p data-testid="row-part"><strong>This row's figure:</strong> ${part}.</p>` : ''}
         <p><strong>What it is:</strong> ${ex.what}</p><p><strong>If it goes:</strong> ${ex.ifGone}</p>
         ${movabilityView(state, item)}</td></tr>` : ''}`;
   });

@@ -1,10 +1,10 @@
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { classMap } from 'lit-html/directives/class-map.js';
-import { styleMap } from 'lit-html/directives/style-map.js';
+import { styles } from './inline_style';
 import type { AppState } from '../state';
 import type { Actions } from '../actions';
 import {
-  homeEntries, mapTiles, neighbour, tileId, treeNode, zoomTrail, type Direction, type MapEntry, type Tile,
+  bucketEntries, mapTiles, neighbour, tileId, tileName, treeNode, zoomTrail, type Direction, type MapEntry, type Tile,
 } from '../treemap';
 import { KINDS, KIND_ORDER, type BucketKind } from '../buckets';
 import { formatBytes, formatCountOf, formatFilesOf } from '../format';
@@ -64,24 +64,52 @@ function textWidth(text: string, font: string): number {
 
 interface Fit {
   compact: boolean;
+  /** A tall narrow tile carries its name turned upright. */
+  vertical?: boolean;
   name: boolean;
   /** The name wraps onto a second line instead of ending in an ellipsis. */
   twoLines: boolean;
   size: boolean;
 }
 
-/** Tiles from about 40 × 18 px carry their name, cut with an ellipsis when it is longer; the size follows when there is room. */
+/** Fewer letters than this before the ellipsis say nothing; such a name is left to the tooltip. */
+const LEAST_LETTERS = 4;
+
+/** Whether a name can be drawn in a width: whole, or cut after at least a few letters. */
+function nameFits(name: string, font: string, room: number): boolean {
+  const least = name.length <= LEAST_LETTERS + 1 ? name : `${name.slice(0, LEAST_LETTERS)}…`;
+  return textWidth(least, font) <= room;
+}
+
+/**
+ * Tiles from 18 px high carry their name, cut with an ellipsis when it is longer
+ * (never to fewer than four letters, never broken inside a word); the size follows
+ * when there is room. A folder drawn with its contents has one line: name, then size.
+ */
 function fitOf(t: Tile, size: string): Fit {
   const none = { compact: false, name: false, twoLines: false, size: false };
-  if (t.width < 40 || t.height < 18) return none;
+  if (t.header) {
+    const room = t.width - 12;
+    const name = nameFits(t.name, '600 11px', room);
+    return { compact: true, name, twoLines: false, size: name && textWidth(`${t.name} ${size}`, '600 11px') <= room };
+  }
+  if (t.height < 16 || t.width < 16) return none;
   const compact = t.height < 30 || t.width < 64;
   const pad = compact ? 9 : 16;
-  const nameWidth = textWidth(t.name, compact ? '600 10.5px' : '600 12px');
+  const font = compact ? '600 10.5px' : '600 12px';
+  if (!nameFits(t.name, font, t.width - pad)) {
+    const upright = t.width >= 16 && t.height > t.width * 1.3 && nameFits(t.name, '600 10.5px', t.height - 10);
+    return upright ? { compact: true, vertical: true, name: true, twoLines: false, size: false } : none;
+  }
+  if (t.height < 18) return none;
+  const nameWidth = textWidth(t.name, font);
   const lineHeight = compact ? 13 : 15;
   const top = compact ? 4 : 10;
   const sizeFits = textWidth(size, compact ? '400 10px' : '400 11.5px') + pad <= t.width;
-  // Only names of several words wrap; one long word reads better cut with an ellipsis than broken.
-  const twoLines = nameWidth + pad > t.width && /\s/.test(t.name.trim()) && t.height >= top + 2 * lineHeight + (sizeFits ? lineHeight : 0);
+  // Only names of several words wrap, and only where every word fits its line.
+  const words = t.name.trim().split(/\s+/);
+  const twoLines = nameWidth + pad > t.width && words.length > 1 && words.every((w) => textWidth(w, font) + pad <= t.width)
+    && t.height >= top + 2 * lineHeight + (sizeFits ? lineHeight : 0);
   const lines = twoLines ? 2 : 1;
   return { compact, name: true, twoLines, size: sizeFits && t.height >= top + (lines + 1) * lineHeight };
 }
@@ -101,7 +129,11 @@ function onKeys(e: KeyboardEvent, state: AppState, tiles: Tile[], actions: Actio
   if (e.key in ARROWS) next = at < 0 ? 0 : neighbour(tiles, at, ARROWS[e.key]);
   else if (e.key === 'Home') next = 0;
   else if (e.key === 'End') next = tiles.length - 1;
-  else if ((e.key === 'Backspace' || e.key === 'Escape') && state.zoom !== null) {
+  else if (e.key === 'Backspace' && state.past.length > 0) {
+    e.preventDefault();
+    actions.back();
+    return;
+  } else if (e.key === 'Escape' && state.zoom !== null) {
     e.preventDefault();
     actions.zoom(parentOf(state));
     return;
@@ -185,18 +217,36 @@ function parentOf(state: AppState): string | null {
   return trail.length > 1 ? trail[trail.length - 2] : null;
 }
 
+/** A trail step's name: the folders from the step before it, so a chain of lone folders reads "Data/vms/0/data". */
+function stepName(home: string, before: string | null, path: string): string {
+  const from = (before ?? home).replace(/\/+$/, '');
+  const step = path.startsWith(`${from}/`) ? path.slice(from.length + 1) : lastComponent(path);
+  return step.includes('/') ? step : tileName(home, { label: step, path, bytes: 0, files: 0 });
+}
+
+/** What a view is called in words: the folder, the kind shown, or the home. */
+function viewName(view: { zoom: string | null; kindFilter: BucketKind | null }): string {
+  if (view.zoom !== null) return lastComponent(view.zoom);
+  return view.kindFilter ? `only ${KINDS[view.kindFilter].title.toLowerCase()}` : 'your whole home';
+}
+
 function breadcrumb(state: AppState, actions: Actions): TemplateResult {
+  const home = homeOf(state);
+  const previous = state.past[state.past.length - 1];
+  const back = html`<button type="button" class="button secondary small back" ?disabled=${!previous} @click=${() => actions.back()}
+    aria-keyshortcuts="Backspace" title=${previous ? `Back to ${viewName(previous)}` : 'Nothing to go back to'}>← Back</button>`;
   if (state.zoom === null || !state.report) {
-    return html`<nav class="crumbs" aria-label="Map location"><ol><li aria-current="location">Home</li></ol></nav>`;
+    return html`<nav class="crumbs" aria-label="Map location"><ol><li aria-current="location">Home</li></ol>${back}</nav>`;
   }
-  const trail = zoomTrail(state.report, homeOf(state), state.zoom);
+  const trail = zoomTrail(state.report, home, state.zoom);
   const up = parentOf(state);
   return html`<nav class="crumbs" aria-label="Map location"><ol>
       <li><button type="button" class="link" @click=${() => actions.zoom(null)}>Home</button></li>
-      ${trail.slice(0, -1).map((p) => html`<li><button type="button" class="link" @click=${() => actions.zoom(p)}>${lastComponent(p)}</button></li>`)}
-      <li aria-current="location">${lastComponent(state.zoom)}</li></ol>
-    <button type="button" class="button secondary small back" @click=${() => actions.zoom(up)}
-      aria-keyshortcuts="Backspace" title=${up ? `Back to ${lastComponent(up)}` : 'Back to the whole home'}>← Back</button></nav>`;
+      ${trail.slice(0, -1).map((p, i) => html`<li><button type="button" class="link" @click=${() => actions.zoom(p)}>${stepName(home, i > 0 ? trail[i - 1] : null, p)}</button></li>`)}
+      <li aria-current="location">${stepName(home, trail.length > 1 ? trail[trail.length - 2] : null, state.zoom)}</li></ol>
+    ${back}
+    <button type="button" class="button secondary small up" @click=${() => actions.zoom(up)}
+      aria-keyshortcuts="Escape" title=${up ? `Up to ${lastComponent(up)}` : 'Up to the whole home'}>↑ Up</button></nav>`;
 }
 
 export function treemapView(state: AppState, actions: Actions): TemplateResult | string {
@@ -204,7 +254,7 @@ export function treemapView(state: AppState, actions: Actions): TemplateResult |
   if (!report) return '';
   const home = homeOf(state);
   const { width, height } = state.treemapSize;
-  const all = homeEntries(report, home);
+  const all = bucketEntries(report, home);
   const tiles = mapTiles(report, home, state.zoom, state.zoom !== null ? null : state.kindFilter, width, height);
   const wholeFolder = state.zoom !== null && treeNode(report, state.zoom) !== null;
   const byId = new Map(tiles.map((t) => [tileId(t), t]));
@@ -219,17 +269,19 @@ export function treemapView(state: AppState, actions: Actions): TemplateResult |
     <div class="map-layout">
       <div class="map-column">
         <div id="treemap-box" class="treemap" role="group"
-          aria-label=${`Storage map of ${state.zoom !== null ? lastComponent(state.zoom) : 'your home folder'}, largest first. Arrow keys move between neighbouring tiles; Enter opens a folder or picks an item${state.zoom !== null ? '; Backspace goes up' : ''}.`}
+          aria-label=${`Storage map of ${state.zoom !== null ? lastComponent(state.zoom) : 'your home folder'}, largest first. Arrow keys move between neighbouring tiles; Enter opens a folder or picks an item; Backspace goes back to the view before${state.zoom !== null ? '; Escape goes up one folder' : ''}.`}
           @keydown=${(e: KeyboardEvent) => onKeys(e, state, tiles, actions)}
           @pointermove=${(e: PointerEvent) => moveTooltip(e, byId, state)} @pointerleave=${hideTooltip}>
           ${tiles.map((t) => {
             const id = tileId(t);
             const size = sizeWords(home, t);
             const fit = fitOf(t, size);
-            return html`<button type="button" class=${classMap({ tile: true, [`kind-${t.kind}`]: true, tiny: !fit.name, compact: fit.compact,
-                'two-lines': fit.twoLines, zoomable: t.opens,
+            return html`${t.header ? html`<div class="frame kind-${t.kind}" aria-hidden="true"
+                ${styles({ left: `${t.x}px`, top: `${t.y}px`, width: `${t.width}px`, height: `${t.height}px` })}></div>` : nothing}
+              <button type="button" class=${classMap({ tile: true, [`kind-${t.kind}`]: true, tiny: !fit.name, compact: fit.compact,
+                'two-lines': fit.twoLines, vertical: fit.vertical === true, zoomable: t.opens, head: t.header > 0,
                 picked: t.nature !== null && isSelected(state.selection, id), inspected: id === state.inspected })}
-              style=${styleMap({ left: `${t.x}px`, top: `${t.y}px`, width: `${t.width}px`, height: `${t.height}px` })}
+              ${styles({ left: `${t.x}px`, top: `${t.y}px`, width: `${t.width}px`, height: `${t.header || t.height}px` })}
               tabindex=${id === focusPath ? '0' : '-1'} aria-label=${tileLabel(state, t)} data-path=${id}
               @focus=${() => actions.inspect(id)} @click=${() => activate(state, t, actions, false)}>
               ${tileContent(t, fit, size)}

@@ -164,7 +164,7 @@ describe('moving to the Trash', () => {
 
     expect(await page.getByTestId('table-dirs').locator(`tr[data-path="${HOME}/Downloads"] input`).count()).toBe(0);
     await pick(page, 'DerivedData').check();
-    await pick(page, 'com.spotify.client').check();
+    await pick(page, 'Spotify').check();
     await page.getByRole('tab', { name: /Files/ }).click();
     await pick(page, 'Xcode_15.4.xip').check();
     await pick(page, 'setup.dmg').click();

@@ -65,7 +65,7 @@ describe.each(schemes)('at %s, %s', (size, scheme, viewport) => {
     await shot(page, '3-three-levels-down');
     await page.getByRole('navigation', { name: 'Map location' }).getByRole('button', { name: 'Home' }).click();
 
-    for (const label of ['DerivedData', 'Xcode_15.4.xip', 'com.spotify.client']) {
+    for (const label of ['DerivedData', 'Xcode_15.4.xip', 'Spotify']) {
       await page.getByRole('tab', { name: label === 'Xcode_15.4.xip' ? /Files/ : /Folders/ }).click();
       await page.getByRole('checkbox', { name: `Pick ${label} for the Trash` }).check();
     }

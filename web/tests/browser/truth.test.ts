@@ -109,7 +109,7 @@ describe('numbers and words that tell the truth', () => {
     await toMap(page);
     await tile(page, 'Library/Developer/Xcode/DerivedData').click();
     await inspector(page).getByRole('button', { name: 'Pick for the Trash' }).click();
-    await page.getByRole('checkbox', { name: 'Pick com.spotify.client for the Trash' }).check();
+    await page.getByRole('checkbox', { name: 'Pick Spotify for the Trash' }).check();
     await page.getByRole('checkbox', { name: 'Pick .npm for the Trash' }).check();
     await page.getByRole('button', { name: /Review and move to Trash/ }).click();
     await page.getByRole('button', { name: 'Move to Trash', exact: true }).click();

@@ -168,7 +168,7 @@ describe('inside a folder', () => {
 describe('arrow keys follow the picture', () => {
   // A 2 × 2 grid with a wide tile below: 0 1 / 2 3 / 4 4.
   const box = (x: number, y: number, width: number, height: number) =>
-    ({ item: { label: '', path: `${x},${y}`, bytes: 1, files: 0 }, name: '', kind: 'personal' as const, rest: false, nature: null, merged: null, opens: false, x, y, width, height });
+    ({ item: { label: '', path: `${x},${y}`, bytes: 1, files: 0 }, name: '', kind: 'personal' as const, rest: false, nature: null, merged: null, opens: false, parent: '', x, y, width, height, depth: 0, header: 0 });
   const grid = [box(0, 0, 50, 50), box(52, 0, 50, 50), box(0, 52, 50, 50), box(52, 52, 50, 50), box(0, 104, 102, 30)];
   test.each([
     [0, 'right', 1], [0, 'down', 2], [1, 'left', 0], [3, 'up', 1], [2, 'right', 3], [3, 'down', 4], [4, 'up', 2],
