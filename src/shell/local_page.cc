@@ -12,12 +12,23 @@ std::string html_escape(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -35,8 +46,7 @@ struct Wording {
 constexpr const char* kNoConnectionSymbol =
     R"(<path d="M8 20c9-8 23-8 32 0M13 26c6-5 16-5 22 0M18 32c3-2.5 9-2.5 12 0"/>)"
     R"(<circle cx="24" cy="37" r="1.6" fill="currentColor"/><path d="M9 9l30 30"/>)";
-constexpr const char* kNoAnswerSymbol =
-    R"(<circle cx="24" cy="24" r="15"/><path d="M24 15v10l6 4"/>)";
+constexpr const char* kNoAnswerSymbol = R"(<circle cx="24" cy="24" r="15"/><path d="M24 15v10l6 4"/>)";
 constexpr const char* kCertificateSymbol =
     R"(<path d="M24 7l13 5v10c0 9-6 15-13 19-7-4-13-10-13-19V12z"/><path d="M24 17v9"/>)"
     R"(<circle cx="24" cy="31" r="1.6" fill="currentColor"/>)";

@@ -21,10 +21,11 @@ TEST(LocalPageTest, SaysWhatHappenedNamesTheAddressAndOffersTryAgain) {
     PageProblem problem;
     const char* heading;
   };
-  for (const auto& [problem, heading] : {Row{PageProblem::NoConnection, "No connection"},
-                                         Row{PageProblem::NoAnswer, "The site did not answer"},
-                                         Row{PageProblem::CertificateRefused, "The site's certificate was refused"},
-                                         Row{PageProblem::PageStopped, "The page stopped working"}}) {
+  for (const auto& [problem, heading] :
+       {Row{PageProblem::NoConnection, "No connection"},
+        Row{PageProblem::NoAnswer, "The site did not answer"},
+        Row{PageProblem::CertificateRefused, "The site's certificate was refused"},
+        Row{PageProblem::PageStopped, "The page stopped working"}}) {
     const std::string html = local_page_html(problem, url, "Vardlune Lite");
     SCOPED_TRACE(heading);
     EXPECT_NE(html.find(std::string("<h1>") + heading + "</h1>"), std::string::npos) << html;
@@ -41,7 +42,8 @@ TEST(LocalPageTest, EscapesEverythingTakenFromTheAddress) {
   const std::string html = local_page_html(PageProblem::NoAnswer, hostile, "Vardlune <Lite>");
   EXPECT_EQ(html.find("<script>alert"), std::string::npos) << html;
   EXPECT_EQ(html.find("\"><script>"), std::string::npos);
-  EXPECT_NE(html.find("&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;?a=&#39;b&#39;&amp;c"), std::string::npos);
+  EXPECT_NE(html.find("&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;?a=&#39;b&#39;&amp;c"),
+            std::string::npos);
   EXPECT_NE(html.find("Vardlune &lt;Lite&gt;"), std::string::npos);
   // An address that is not a web address is named whole, escaped.
   const std::string odd = local_page_html(PageProblem::NoConnection, "<x>", "Vardlune Lite");
@@ -61,7 +63,8 @@ TEST(LocalPageTest, IsGrantedNoCommandAndNoBuiltin) {
   }
   // Nor can a page take the window there.
   for (const bool gesture : {false, true}) {
-    EXPECT_EQ(judge_navigation_request(policy, "main", kLocalPageAddress, gesture), NavigationVerdict::Refuse);
+    EXPECT_EQ(judge_navigation_request(policy, "main", kLocalPageAddress, gesture),
+              NavigationVerdict::Refuse);
   }
   EXPECT_EQ(judge_main_frame_response(policy, "main", kLocalPageAddress), NavigationVerdict::Refuse);
 }
@@ -69,7 +72,8 @@ TEST(LocalPageTest, IsGrantedNoCommandAndNoBuiltin) {
 TEST(LocalPageTest, RetriesByItselfOnlyWhenTheNetworkCanHelp) {
   EXPECT_TRUE(retries_when_online(PageProblem::NoConnection));
   EXPECT_TRUE(retries_when_online(PageProblem::NoAnswer));
-  EXPECT_FALSE(retries_when_online(PageProblem::CertificateRefused)) << "the same certificate would be refused";
+  EXPECT_FALSE(retries_when_online(PageProblem::CertificateRefused))
+      << "the same certificate would be refused";
   EXPECT_FALSE(retries_when_online(PageProblem::PageStopped));
 }
 
