@@ -44,8 +44,13 @@ std::expected<void, std::string> WindowSession::start(WindowRun run) {
   if (!xvfb) return std::unexpected(xvfb.error());
   xvfb_.emplace(std::move(xvfb->first));
   display_ = xvfb->second;
+  auto environment = app_environment(run_.root, display_, server_->port());
+  if (!run_.trusted_certificate) {
+    std::erase_if(environment,
+                  [](const std::string& entry) { return entry.starts_with("VARDLUNE_TEST_CERT"); });
+  }
   auto app = ChildProcess::start({.argv = {run_.app},
-                                  .env = app_environment(run_.root, display_, server_->port()),
+                                  .env = std::move(environment),
                                   .stdout_file = run_.output + "/app.stdout",
                                   .stderr_file = run_.output + "/app.stderr"});
   if (!app) return std::unexpected(app.error());
@@ -79,6 +84,10 @@ std::expected<void, std::string> WindowSession::click(int x, int y) const {
   XSync(d, False);
   XCloseDisplay(d);
   return {};
+}
+
+std::expected<void, std::string> WindowSession::press(const std::vector<std::string>& chord) const {
+  return press_chord(display_, 800, 600, chord);
 }
 
 std::expected<void, std::string> WindowSession::resize(int width, int height) const {

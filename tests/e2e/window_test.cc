@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "config/identity.h"
+#include "e2e_session.h"
 #include "support/temp_tree.h"
 #include "test_site.h"
 #include "window_pages.h"
@@ -213,6 +215,46 @@ TEST(WindowServiceWorkers, StoredWorkerDoesNotAnswerTheScannerPageAfterARestart)
     EXPECT_EQ(failed_checks(*report), "");
     EXPECT_EQ(session.close(), "exit status 0");
   }
+}
+
+// ---------------------------------------------------------------------------
+// A certificate the web view does not trust, as on a network that intercepts
+// secure connections: the application's own page takes the place of
+// WebKit's error text, and its "Try again" (focused, so Return presses it)
+// asks the site once more.
+
+TEST(WindowLocalPage, RefusedCertificateShowsTheApplicationsOwnPage) {
+  TempTree root;
+  prepare_root(root);
+  std::atomic<int> requests{0};
+  WindowRun run{kApp, root.root(), kOutput, [&requests](const HttpRequest&) -> HttpResponse {
+                  ++requests;
+                  return page("<!doctype html><p>past the refused certificate</p>");
+                }};
+  run.trusted_certificate = false;
+  WindowSession session;
+  auto started = session.start(std::move(run));
+  ASSERT_TRUE(started.has_value()) << started.error();
+  const auto until = [](auto done, std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(200ms);
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return session.tunnels_opened() > 0 && session.window_id() != 0; }, kStartup))
+      << "the application never tried the site";
+  std::this_thread::sleep_for(3s);
+  const auto shots = photograph_window_sizes(session.display(), kOutput, "certificate-refused");
+  EXPECT_EQ(shots.size(), 2u);
+  for (const auto& shot : shots) {
+    std::printf("screenshot: %s\n", shot.c_str());
+    EXPECT_GT(try_again_pixels(shot), 1000) << shot << " does not show the application's own page";
+  }
+  const int tried = session.tunnels_opened();
+  ASSERT_TRUE(session.press({"Return"}).has_value());
+  EXPECT_TRUE(until([&] { return session.tunnels_opened() > tried; }, 20s)) << "Try again did not try again";
+  EXPECT_EQ(requests.load(), 0) << "a request went past the refused certificate";
+  EXPECT_EQ(session.close(), "exit status 0");
+  EXPECT_EQ(session.app_stderr(), "");
 }
 
 }  // namespace

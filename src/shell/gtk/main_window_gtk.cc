@@ -144,6 +144,8 @@ std::expected<void, std::string> GtkShellWindow::build(GtkApplication* app, GdkP
   if (config_.maximized) gtk_window_maximize(window);
   if (config_.fullscreen) gtk_window_fullscreen(window);
   if (config_.visible) gtk_widget_show_all(window_);
+  // The page takes the keyboard: its first key press must not go nowhere.
+  if (config_.focus) gtk_widget_grab_focus(GTK_WIDGET(view_));
   if (config_.visible && config_.focus) gtk_window_present(window);
   return {};
 }
