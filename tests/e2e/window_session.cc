@@ -4,6 +4,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fmt/format.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "e2e_session.h"
 #include "test_site.h"
@@ -84,6 +88,25 @@ std::expected<void, std::string> WindowSession::click(int x, int y) const {
   XSync(d, False);
   XCloseDisplay(d);
   return {};
+}
+
+int WindowSession::kill_page_processes() const {
+  if (!app_) return 0;
+  int killed = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    // "pid (comm) state ppid ...": the name is cut to 15 characters.
+    const std::string stat = read_file_text(entry.path().string() + "/stat");
+    const auto open = stat.find(" (");
+    const auto close = stat.rfind(") ");
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    const std::string name = stat.substr(open + 2, close - open - 2);
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &parent) != 1 || parent != app_->pid()) continue;
+    if (!name.starts_with("WebKitWebProces")) continue;
+    if (::kill(std::stoi(stat.substr(0, open)), SIGKILL) == 0) ++killed;
+  }
+  return killed;
 }
 
 std::expected<void, std::string> WindowSession::press(const std::vector<std::string>& chord) const {

@@ -52,6 +52,9 @@ class WindowSession {
   std::expected<void, std::string> click(int x, int y) const;
   // Presses the keys of `chord` with the pointer over the window's middle.
   std::expected<void, std::string> press(const std::vector<std::string>& chord) const;
+  // Kills (SIGKILL) the application's web page processes, as a crash would
+  // end them; how many there were.
+  int kill_page_processes() const;
   // CONNECT tunnels the server has opened for the application so far.
   int tunnels_opened() const { return server_ ? server_->tunnels_opened() : 0; }
   // Resizes the top-level window the way a window manager would let a user.
