@@ -28,18 +28,27 @@ bool is_web_address(std::string_view url) {
   return is_web_scheme(url) && !parsed->has_userinfo;
 }
 
-bool is_local_file(std::string_view url) {
+std::string url_scheme(std::string_view url) {
   const auto colon = url.find(':');
-  if (colon == std::string_view::npos) return false;
-  return ascii_lower(url.substr(0, colon)) == "file";
+  return colon == std::string_view::npos ? std::string() : ascii_lower(url.substr(0, colon));
+}
+
+// What the web view shows in a frame without leaving the page.  Any other
+// scheme (mailto:, tel:, another application's own) is not a page: WebKit
+// would replace the frame with "The URL can't be shown".
+bool is_shown_in_place(std::string_view url) {
+  const std::string scheme = url_scheme(url);
+  return scheme.empty() || scheme == "about" || scheme == "data" || scheme == "blob" ||
+         scheme == "javascript";
 }
 
 }  // namespace
 
 NavigationVerdict judge_navigation_request(const Policy& policy, std::string_view window_label,
                                            std::string_view url, bool user_gesture, bool other_sites_shown) {
-  if (is_local_file(url)) return NavigationVerdict::Refuse;
-  if (!is_web_scheme(url) || on_granted_site(policy, window_label, url)) return NavigationVerdict::Proceed;
+  if (!is_web_scheme(url))
+    return is_shown_in_place(url) ? NavigationVerdict::Proceed : NavigationVerdict::Refuse;
+  if (on_granted_site(policy, window_label, url)) return NavigationVerdict::Proceed;
   if (user_gesture && is_web_address(url)) return NavigationVerdict::OpenInBrowser;
   return other_sites_shown ? NavigationVerdict::Proceed : NavigationVerdict::Refuse;
 }

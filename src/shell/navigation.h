@@ -18,7 +18,8 @@ enum class NavigationVerdict {
 };
 
 // Before the request of a navigation in any frame of window `window_label`.
-// Local files are refused everywhere.  A web address (http or https) of
+// Local files, and addresses the web view cannot show (mailto:, tel:, other
+// applications' schemes), are refused everywhere.  A web address (http or https) of
 // another site opens in the browser when the user started the navigation
 // and is refused before its request leaves when a script did: WebKitGTK
 // does not say at this point whether the navigation is the main frame's,

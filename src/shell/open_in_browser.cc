@@ -7,17 +7,19 @@
 
 namespace vardlune_lite {
 
+void BrowserGate::note_key_press(unsigned key) {
+  if (held_.insert(key).second) ++gestures_;
+}
+
 bool BrowserGate::admit() {
-  if (used_ == inputs_ || outstanding_.load()) return false;
-  used_ = inputs_;
-  outstanding_.store(true);
+  if (used_ == gestures_) return false;
+  used_ = gestures_;
   return true;
 }
 
 BrowserGate& browser_gate() {
-  // Never destroyed: a waiting thread may still tell it after main returns.
-  static auto* gate = new BrowserGate;
-  return *gate;
+  static BrowserGate gate;
+  return gate;
 }
 
 bool open_in_browser(std::string url, BrowserGate& gate) {
@@ -25,12 +27,10 @@ bool open_in_browser(std::string url, BrowserGate& gate) {
   // The thread owns its copy of the address and waits for the child; a
   // failure to start or a non-zero exit leaves the window as it is.
   try {
-    std::thread([url = std::move(url), &gate] {
+    std::thread([url = std::move(url)] {
       [[maybe_unused]] const auto ran = run_captured(std::string(browser_program()), {url});
-      gate.finished();
     }).detach();
   } catch (const std::system_error&) {
-    gate.finished();
     return false;
   }
   return true;

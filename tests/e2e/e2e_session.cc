@@ -212,7 +212,10 @@ std::string screenshot_of(const Collector& collector, const std::string& stage) 
 
 // The page after the journey, in the window alone, at the window's default size
 // and at its minimum; the window is back at its default size afterwards.
-std::vector<std::string> photograph_window_sizes(const std::string& display, const std::string& output) {
+}  // namespace
+
+std::vector<std::string> photograph_window_sizes(const std::string& display, const std::string& output,
+                                                 const std::string& name) {
   constexpr WindowSize kDefault{1160, 820};
   std::vector<std::string> shots;
   WindowSize now = kDefault;
@@ -220,7 +223,7 @@ std::vector<std::string> photograph_window_sizes(const std::string& display, con
     auto window = resize_main_window(display, now, size);
     if (!window) break;
     now = size;
-    const std::string file = fmt::format("{}/journey-{}x{}.png", output, size.width, size.height);
+    const std::string file = fmt::format("{}/{}-{}x{}.png", output, name, size.width, size.height);
     photograph_settled(display, output + "/settle.png");
     if (auto run = run_captured("import", {"-display", display, "-window", *window, file});
         run && run->status.success()) {
@@ -229,8 +232,6 @@ std::vector<std::string> photograph_window_sizes(const std::string& display, con
   }
   return shots;
 }
-
-}  // namespace
 
 SessionResult run_session(const SessionPaths& paths) {
   SessionResult result;
@@ -306,7 +307,7 @@ SessionResult run_session(const SessionPaths& paths) {
   }
   result.app_running_at_end = !app->wait_for_exit(std::chrono::milliseconds(0)).has_value();
   if (result.app_running_at_end && result.reports.contains(kJourneyStage)) {
-    result.sized_screenshots = photograph_window_sizes(xvfb->second, paths.output);
+    result.sized_screenshots = photograph_window_sizes(xvfb->second, paths.output, "journey");
   }
   run_captured("import", {"-display", xvfb->second, "-window", "root", paths.output + "/last.png"});
   // File > Close Window by its accelerator, over the middle of the screen

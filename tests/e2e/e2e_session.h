@@ -50,6 +50,11 @@ std::expected<std::pair<ChildProcess, std::string>, std::string> start_xvfb(cons
 // loopback server on `port`.
 std::vector<std::string> app_environment(const std::string& root, const std::string& display, int port);
 
+// Photographs the window at the page's two design sizes (900x640, then back
+// to 1160x820, the size it has when called) as OUTPUT/NAME-WxH.png; the files taken.
+std::vector<std::string> photograph_window_sizes(const std::string& display, const std::string& output,
+                                                 const std::string& name);
+
 // Runs the whole session; the temporary folder stays until remove_session_root().
 SessionResult run_session(const SessionPaths& paths);
 void remove_session_root(const SessionResult& result);

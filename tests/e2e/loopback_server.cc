@@ -17,6 +17,7 @@ struct LoopbackServer::Shared {
   GSocket* listener = nullptr;
   std::mutex mutex;
   std::vector<std::thread> connections;
+  std::atomic<int> tunnels{0};
 
   ~Shared() {
     if (listener) g_object_unref(listener);
@@ -107,6 +108,7 @@ void serve(LoopbackServer::Shared& shared, GIOStream* stream, const std::string&
     const std::string target = request_line->substr(first_space + 1, second_space - first_space - 1);
     if (request.method == "CONNECT" && scheme == "http") {
       tunnel = write_all(out, "HTTP/1.1 200 Connection established\r\n\r\n", shared.cancel);
+      if (tunnel) ++shared.tunnels;
       break;
     }
     request.scheme = scheme;
@@ -171,6 +173,8 @@ std::expected<void, std::string> LoopbackServer::start() {
   acceptor_ = std::thread([this] { accept_loop(); });
   return {};
 }
+
+int LoopbackServer::tunnels_opened() const { return shared_->tunnels.load(); }
 
 void LoopbackServer::accept_loop() {
   const std::shared_ptr<Shared> shared = shared_;

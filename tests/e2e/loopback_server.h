@@ -45,6 +45,9 @@ class LoopbackServer {
 
   std::expected<void, std::string> start();
   int port() const { return port_; }
+  // CONNECT tunnels opened so far, whether or not the client then trusted
+  // the certificate.
+  int tunnels_opened() const;
 
   // What the connection threads share with the server; internal.
   struct Shared;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -97,6 +98,9 @@ class ReleaseStart {
     return asked ? "" : asked.error();
   }
   std::string printed() const { return read_file_text(out_ + ".stdout") + read_file_text(out_ + ".stderr"); }
+  std::vector<std::string> photograph(const std::string& name) {
+    return photograph_window_sizes(display_, window_output(), name);
+  }
 
  private:
   const TempTree& root_;
@@ -108,7 +112,10 @@ class ReleaseStart {
 
 // Comes up on `root`'s home, shows the window at its size, is still running
 // 10 s later, says nothing, and quits with status 0 the way `how` says.
-void expect_comes_up_and_quits(const TempTree& root, const std::string& name, bool by_shortcut) {
+// The site cannot be reached from here: the window shows the application's
+// own page, photographed at both design sizes when `photograph` is set.
+void expect_comes_up_and_quits(const TempTree& root, const std::string& name, bool by_shortcut,
+                               bool photograph = false) {
   ReleaseStart start(root);
   ASSERT_TRUE(start.start(name).has_value());
   const auto window = start.wait_for_window(90s);
@@ -119,6 +126,14 @@ void expect_comes_up_and_quits(const TempTree& root, const std::string& name, bo
   EXPECT_GE(window->height, kContentHeight);
   EXPECT_LE(window->height, kContentHeight + 60);
   std::this_thread::sleep_for(10s);
+  if (photograph) {
+    const auto shots = start.photograph("release-offline");
+    EXPECT_EQ(shots.size(), 2u);
+    for (const auto& shot : shots) {
+      std::printf("screenshot: %s\n", shot.c_str());
+      EXPECT_GT(try_again_pixels(shot), 1000) << shot << " does not show the application's own page";
+    }
+  }
   ASSERT_TRUE(start.running()) << "within 10 s of showing its window the application " << start.state()
                                << ". It printed:\n"
                                << start.printed();
@@ -132,7 +147,7 @@ TEST(ReleaseApp, ComesUpOnAFreshHomeAndAgainOnTheSameHome) {
   prepare_root(root);
   {
     SCOPED_TRACE("first start, Ctrl+Q");
-    expect_comes_up_and_quits(root, "fresh", true);
+    expect_comes_up_and_quits(root, "fresh", true, true);
   }
   ASSERT_TRUE(fs::exists(root.path("home/.local/share"))) << "the web data lives below the home";
   {

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "config/identity.h"
+#include "platform/process.h"
 #include "test_site.h"
 
 namespace vardlune_lite::e2e {
@@ -43,6 +45,21 @@ std::optional<HttpResponse> shared_files(const HttpRequest& request) {
   if (request.path == "/e2e-config.json")
     return HttpResponse{200, "application/json", R"({"host":")" + vendor_host() + "\"}"};
   return std::nullopt;
+}
+
+long try_again_pixels(const std::string& file) {
+  auto run = run_captured("convert", {file, "-depth", "8", "rgb:-"});
+  if (!run || !run->status.success()) return -1;
+  constexpr int kButton[] = {0x35, 0x84, 0xe4};
+  long count = 0;
+  const std::string& rgb = run->out;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    bool near = true;
+    for (int c = 0; c < 3; ++c)
+      near = near && std::abs(static_cast<unsigned char>(rgb[i + c]) - kButton[c]) <= 6;
+    count += near ? 1 : 0;
+  }
+  return count;
 }
 
 const char* const kWorker = R"JS(

@@ -27,6 +27,11 @@ std::string prepare_root(const testing::TempTree& root);
 // The shared check helpers at /e2e/ and the page configuration.
 std::optional<HttpResponse> shared_files(const HttpRequest& request);
 
+// How many pixels of the PNG `file` have the colour of the application's own
+// page's "Try again" button (WebKit's own error text is black on white);
+// -1 when the file cannot be read.
+long try_again_pixels(const std::string& file);
+
 // A service worker that would answer the scanner page from its own cache,
 // and the page that registers it, fills its cache and stores an item in
 // local storage (stage "registered").

@@ -4,6 +4,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fmt/format.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "e2e_session.h"
 #include "test_site.h"
@@ -44,8 +48,13 @@ std::expected<void, std::string> WindowSession::start(WindowRun run) {
   if (!xvfb) return std::unexpected(xvfb.error());
   xvfb_.emplace(std::move(xvfb->first));
   display_ = xvfb->second;
+  auto environment = app_environment(run_.root, display_, server_->port());
+  if (!run_.trusted_certificate) {
+    std::erase_if(environment,
+                  [](const std::string& entry) { return entry.starts_with("VARDLUNE_TEST_CERT"); });
+  }
   auto app = ChildProcess::start({.argv = {run_.app},
-                                  .env = app_environment(run_.root, display_, server_->port()),
+                                  .env = std::move(environment),
                                   .stdout_file = run_.output + "/app.stdout",
                                   .stderr_file = run_.output + "/app.stderr"});
   if (!app) return std::unexpected(app.error());
@@ -79,6 +88,29 @@ std::expected<void, std::string> WindowSession::click(int x, int y) const {
   XSync(d, False);
   XCloseDisplay(d);
   return {};
+}
+
+int WindowSession::kill_page_processes() const {
+  if (!app_) return 0;
+  int killed = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    // "pid (comm) state ppid ...": the name is cut to 15 characters.
+    const std::string stat = read_file_text(entry.path().string() + "/stat");
+    const auto open = stat.find(" (");
+    const auto close = stat.rfind(") ");
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    const std::string name = stat.substr(open + 2, close - open - 2);
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &parent) != 1 || parent != app_->pid()) continue;
+    if (!name.starts_with("WebKitWebProces")) continue;
+    if (::kill(std::stoi(stat.substr(0, open)), SIGKILL) == 0) ++killed;
+  }
+  return killed;
+}
+
+std::expected<void, std::string> WindowSession::press(const std::vector<std::string>& chord) const {
+  return press_chord(display_, 800, 600, chord);
 }
 
 std::expected<void, std::string> WindowSession::resize(int width, int height) const {

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "loopback_server.h"
@@ -27,6 +28,9 @@ struct WindowRun {
   std::string root;    // holds home/, bin/, runtime/ and the certificate
   std::string output;  // logs of this run
   HttpHandler pages;   // everything but the reports
+  // false: the application is not told to trust the server's throw-away
+  // certificate, as it would meet an intercepting network.
+  bool trusted_certificate = true;
 };
 
 class WindowSession {
@@ -46,6 +50,13 @@ class WindowSession {
 
   // A left click at (x, y) on the screen, as a user would make it.
   std::expected<void, std::string> click(int x, int y) const;
+  // Presses the keys of `chord` with the pointer over the window's middle.
+  std::expected<void, std::string> press(const std::vector<std::string>& chord) const;
+  // Kills (SIGKILL) the application's web page processes, as a crash would
+  // end them; how many there were.
+  int kill_page_processes() const;
+  // CONNECT tunnels the server has opened for the application so far.
+  int tunnels_opened() const { return server_ ? server_->tunnels_opened() : 0; }
   // Resizes the top-level window the way a window manager would let a user.
   std::expected<void, std::string> resize(int width, int height) const;
 

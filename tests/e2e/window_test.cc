@@ -7,12 +7,16 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "config/identity.h"
+#include "e2e_session.h"
+#include "shell/local_page.h"
 #include "support/temp_tree.h"
 #include "test_site.h"
 #include "window_pages.h"
@@ -64,6 +68,19 @@ E2E.run('clicked', async (cfg) => {
   E2E.check('a script cannot take the window to another site', location.href === here, location.href);
   await E2E.value('the page keeps its calls', () => api.invoke('cancel_scan'), (r) => r === null);
   await E2E.snapshot('script-navigation');
+
+  // Addresses the web view cannot show would replace the page with an error.
+  location.href = 'mailto:someone@example.com';
+  await E2E.sleep(1000);
+  const other = document.createElement('a');
+  other.href = 'vardlune-other-app://open?x=1';
+  document.body.appendChild(other);
+  other.click();
+  other.remove();
+  await E2E.sleep(1500);
+  E2E.check('mailto: and other schemes leave the page in place', location.href === here, location.href);
+  await E2E.value('and its calls', () => api.invoke('cancel_scan'), (r) => r === null);
+  await E2E.snapshot('other-schemes');
 
   const link = document.createElement('a');
   link.id = 'out';
@@ -149,6 +166,8 @@ TEST_F(WindowGuard, ScriptCannotTakeTheWindowToAnotherSite) {
   EXPECT_EQ(escaped_requests_.load(), 0) << "the refused navigation's request left the window";
 }
 
+TEST_F(WindowGuard, MailtoAndOtherSchemesLeaveThePageInPlace) { expect_passed("other-schemes"); }
+
 TEST_F(WindowGuard, ClickedLinkToAnotherSiteOpensInTheBrowser) {
   ASSERT_TRUE(session_->wait_for("link-ready", 60s).has_value()) << "the link was never shown";
   // The window is centred on the 1600 x 1200 screen and the link fills its page.
@@ -213,6 +232,80 @@ TEST(WindowServiceWorkers, StoredWorkerDoesNotAnswerTheScannerPageAfterARestart)
     EXPECT_EQ(failed_checks(*report), "");
     EXPECT_EQ(session.close(), "exit status 0");
   }
+}
+
+// ---------------------------------------------------------------------------
+// A certificate the web view does not trust, as on a network that intercepts
+// secure connections: the application's own page takes the place of
+// WebKit's error text, and its "Try again" (focused, so Return presses it)
+// asks the site once more.
+
+// Whether `done` came true within `timeout`, asked every 200 ms.
+bool until(const std::function<bool()>& done, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(200ms);
+  return done();
+}
+
+TEST(WindowLocalPage, RefusedCertificateShowsTheApplicationsOwnPage) {
+  TempTree root;
+  prepare_root(root);
+  std::atomic<int> requests{0};
+  WindowRun run{kApp, root.root(), kOutput, [&requests](const HttpRequest&) -> HttpResponse {
+                  ++requests;
+                  return page("<!doctype html><p>past the refused certificate</p>");
+                }};
+  run.trusted_certificate = false;
+  WindowSession session;
+  auto started = session.start(std::move(run));
+  ASSERT_TRUE(started.has_value()) << started.error();
+  ASSERT_TRUE(until([&] { return session.tunnels_opened() > 0 && session.window_id() != 0; }, kStartup))
+      << "the application never tried the site";
+  std::this_thread::sleep_for(3s);
+  const auto shots = photograph_window_sizes(session.display(), kOutput, "certificate-refused");
+  EXPECT_EQ(shots.size(), 2u);
+  for (const auto& shot : shots) {
+    std::printf("screenshot: %s\n", shot.c_str());
+    EXPECT_GT(try_again_pixels(shot), 1000) << shot << " does not show the application's own page";
+  }
+  const int tried = session.tunnels_opened();
+  ASSERT_TRUE(session.press({"Return"}).has_value());
+  EXPECT_TRUE(until([&] { return session.tunnels_opened() > tried; }, 20s)) << "Try again did not try again";
+  EXPECT_EQ(requests.load(), 0) << "a request went past the refused certificate";
+  EXPECT_EQ(session.close(), "exit status 0");
+  EXPECT_EQ(session.app_stderr(), "");
+}
+
+// The page's process ends (killed, as a crash ends it): the page comes back
+// by itself, a few times in a row; after that the application's own page
+// says what happened instead of leaving the window blank.
+TEST(WindowLocalPage, PageWhoseProcessEndsIsReloadedThenExplained) {
+  TempTree root;
+  prepare_root(root);
+  std::atomic<int> loads{0};
+  WindowSession session;
+  auto started = session.start({kApp, root.root(), kOutput, [&loads](const HttpRequest& r) -> HttpResponse {
+                                  if (r.path != kScannerPagePath) return {404, "text/plain", "not found"};
+                                  ++loads;
+                                  return page("<!doctype html><title>scanner</title><p>the scanner page</p>");
+                                }});
+  ASSERT_TRUE(started.has_value()) << started.error();
+  ASSERT_TRUE(until([&] { return loads.load() == 1 && session.window_id() != 0; }, kStartup));
+  for (int crash = 1; crash <= PageCrashes::kMaxReloads; ++crash) {
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_GT(session.kill_page_processes(), 0) << "crash " << crash << ": no page process found";
+    ASSERT_TRUE(until([&] { return loads.load() == crash + 1; }, 30s))
+        << "not reloaded after crash " << crash;
+  }
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_GT(session.kill_page_processes(), 0);
+  std::this_thread::sleep_for(4s);
+  EXPECT_EQ(loads.load(), PageCrashes::kMaxReloads + 1) << "a page that keeps crashing is reloaded for good";
+  const auto shots = photograph_window_sizes(session.display(), kOutput, "page-stopped");
+  ASSERT_FALSE(shots.empty());
+  EXPECT_GT(try_again_pixels(shots.back()), 1000)
+      << shots.back() << " does not show the application's own page";
+  EXPECT_EQ(session.close(), "exit status 0");
 }
 
 }  // namespace

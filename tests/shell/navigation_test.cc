@@ -39,7 +39,14 @@ TEST(NavigationTest, WindowStaysOnTheGrantedSite) {
       {"https://user@www." + vendor_host() + "/", false, Refuse, Refuse},
       {"file:///etc/passwd", false, Refuse, Refuse},
       {"FILE:///etc/passwd", true, Refuse, Refuse},
-      {"mailto:someone@example.com", true, Proceed, Refuse},
+      // Schemes the web view cannot show would replace the page with an error.
+      {"mailto:someone@example.com", true, Refuse, Refuse},
+      {"mailto:someone@example.com", false, Refuse, Refuse},
+      {"vardlune-lite://error/", false, Refuse, Refuse},
+      {"tel:+15550100", true, Refuse, Refuse},
+      {"zoommtg://join?x=1", true, Refuse, Refuse},
+      {"javascript:void(0)", true, Proceed, Refuse},
+      {"blob:https://www." + vendor_host() + "/1234", false, Proceed, Refuse},
       {"about:blank", false, Proceed, Refuse},
       {"data:text/html,hi", false, Proceed, Refuse},
       {"", false, Proceed, Refuse},
@@ -56,22 +63,35 @@ TEST(NavigationTest, WindowStaysOnTheGrantedSite) {
       << "no window but main is granted anything";
 }
 
-// One browser per user gesture, and none while one is being started: a page
-// that clicks links in a loop after one real click gets one.
-TEST(BrowserGateTest, AdmitsOneOpeningPerInputAndOneAtATime) {
+// One browser per user gesture: a page that clicks links in a loop after
+// one real click gets one; a held key is one gesture however long it
+// autorepeats; an opener still running never holds back the next gesture.
+TEST(BrowserGateTest, AdmitsOneOpeningPerGesture) {
   BrowserGate gate;
   EXPECT_FALSE(gate.admit()) << "no input yet";
-  gate.note_input();
+  gate.note_button_press();
   EXPECT_TRUE(gate.admit());
-  for (int i = 0; i < 1000; ++i) ASSERT_FALSE(gate.admit()) << "the same input, try " << i;
-  gate.finished();
-  EXPECT_FALSE(gate.admit()) << "finished, but no new input";
-  gate.note_input();
+  for (int i = 0; i < 1000; ++i) ASSERT_FALSE(gate.admit()) << "the same click, try " << i;
+  gate.note_button_press();
+  EXPECT_TRUE(gate.admit()) << "a second click while the first opener may still run";
+
+  constexpr unsigned kReturn = 36, kSpace = 65;
+  gate.note_key_press(kReturn);
   EXPECT_TRUE(gate.admit());
-  gate.note_input();
-  EXPECT_FALSE(gate.admit()) << "a new input while the last opening is outstanding";
-  gate.finished();
-  EXPECT_TRUE(gate.admit()) << "the input that came while it was outstanding";
+  for (int repeat = 0; repeat < 50; ++repeat) {
+    gate.note_key_press(kReturn);  // autorepeat: presses without releases
+    ASSERT_FALSE(gate.admit()) << "autorepeat " << repeat;
+  }
+  gate.note_key_press(kSpace);
+  EXPECT_TRUE(gate.admit()) << "another key pressed while the first is held";
+  gate.note_key_release(kReturn);
+  gate.note_key_press(kReturn);
+  EXPECT_TRUE(gate.admit()) << "released and pressed again";
+
+  // The release went to another window: the next press is a new gesture.
+  gate.forget_held_keys();
+  gate.note_key_press(kReturn);
+  EXPECT_TRUE(gate.admit());
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "config/app_context.h"
+#include "shell/local_page.h"
 #include "shell/platform.h"
 
 namespace vardlune_lite {
@@ -54,6 +56,19 @@ class GtkShellWindow final : public ShellWindow {
 
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, char* failing_uri, GError* error,
+                                 gpointer self);
+  static gboolean on_tls_refused(WebKitWebView* view, char* failing_uri, GTlsCertificate* certificate,
+                                 GTlsCertificateFlags errors, gpointer self);
+  static gboolean on_response(WebKitWebView* view, WebKitPolicyDecision* decision,
+                              WebKitPolicyDecisionType type, gpointer self);
+  static void on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_network_changed(GNetworkMonitor* monitor, gboolean available, gpointer self);
+  static gboolean on_answer_overdue(gpointer self);
+
+  // Replaces the failed page at `address` with the application's own page.
+  void show_local_page(PageProblem problem, const std::string& address);
+  void stop_answer_timer();
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self);
 
@@ -61,6 +76,17 @@ class GtkShellWindow final : public ShellWindow {
   WindowConfig config_;
   GtkWidget* window_ = nullptr;  // owned by GTK; null once destroyed
   WebKitWebView* view_ = nullptr;
+
+  // The local page: what the one being loaded says, what the one shown says
+  // (none while a page of the site is shown), and the address it retries.
+  std::optional<PageProblem> loading_problem_;
+  std::optional<PageProblem> shown_problem_;
+  std::string problem_address_;
+  // A failure the shell itself caused (a server error refused, a load
+  // stopped for taking too long), reported when the load then fails.
+  std::optional<PageProblem> pending_problem_;
+  guint answer_timer_ = 0;
+  PageCrashes crashes_;
 };
 
 }  // namespace vardlune_lite

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "shell/local_page.h"
 #include "shell/platform.h"
 
 namespace vardlune_lite {
@@ -36,12 +37,15 @@ std::expected<void, std::string> install_script_interface(WebKitUserContentManag
   const std::string handler(kMessageHandlerName);
   const std::string page_source(script.page_world_source);
   const std::string bridge_source(script.bridge_world_source);
+  // The application's own local page gets no interface at all.
+  const std::string local_page(kLocalPagePattern);
+  const char* const blocked[] = {local_page.c_str(), nullptr};
   WebKitUserScript* page =
       webkit_user_script_new(page_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, blocked);
   WebKitUserScript* bridge = webkit_user_script_new_for_world(
       bridge_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), nullptr, nullptr);
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), nullptr, blocked);
   webkit_user_content_manager_add_script(manager, bridge);
   webkit_user_content_manager_add_script(manager, page);
   webkit_user_script_unref(bridge);

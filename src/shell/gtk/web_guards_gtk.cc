@@ -59,8 +59,23 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
 }
 
 // What the gate counts as one user gesture: a press that reached the view.
-gboolean note_input(GtkWidget*, GdkEvent*, gpointer) {
-  browser_gate().note_input();
+// A double click's extra event is not another press.
+gboolean note_button(GtkWidget*, GdkEventButton* event, gpointer) {
+  if (event->type == GDK_BUTTON_PRESS) browser_gate().note_button_press();
+  return FALSE;
+}
+
+gboolean note_key(GtkWidget*, GdkEventKey* event, gpointer) {
+  if (event->type == GDK_KEY_PRESS) {
+    browser_gate().note_key_press(event->hardware_keycode);
+  } else {
+    browser_gate().note_key_release(event->hardware_keycode);
+  }
+  return FALSE;
+}
+
+gboolean forget_keys(GtkWidget*, GdkEvent*, gpointer) {
+  browser_gate().forget_held_keys();
   return FALSE;
 }
 
@@ -90,8 +105,10 @@ void guard_navigation(WebKitWebView* view, const Policy& policy, const std::stri
       view, "decide-policy", G_CALLBACK(decide_policy), new Guard{policy, window_label},
       [](gpointer data, GClosure*) { delete static_cast<Guard*>(data); }, GConnectFlags{});
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), nullptr);
-  g_signal_connect(view, "button-press-event", G_CALLBACK(note_input), nullptr);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(note_input), nullptr);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(note_button), nullptr);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(note_key), nullptr);
+  g_signal_connect(view, "key-release-event", G_CALLBACK(note_key), nullptr);
+  g_signal_connect(view, "focus-out-event", G_CALLBACK(forget_keys), nullptr);
 }
 
 void clear_service_workers(WebKitWebContext* context, std::function<void(std::string error)> done) {
