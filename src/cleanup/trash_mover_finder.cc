@@ -180,8 +180,9 @@ TrashLanding landing_after(const BeforeTheCall& before, const TrashHandOver& han
   }
   const ApprovedItem& item = hand_over.item;
   const EntryIdentity approved{item.device, item.inode, item.type};
-  // Without the listing from before, an entry that was already there (a
-  // hard link of the item) would pass for the item: look at all of them.
+  // Without the listing from before, every entry counts as arrived, so an
+  // old hard link of the item would pass for it; a Trash that could not be
+  // listed then but can be now is too rare to judge otherwise.
   const FolderListing none;
   for (const ListedEntry* entry : arrivals(before.trash ? *before.trash : none, *after)) {
     if (identity_of(trash->get(), entry->name) == approved) {
