@@ -500,8 +500,8 @@ struct FinderRaceTally {
   int moved = 0;               // success replies
   int unapproved_trashed = 0;  // the stand-in moved the secret file to the Trash
   int unreported = 0;          // ... and the reply did not name it there
-  int landed_elsewhere = 0;  // something appeared outside, or the secret file left without reaching the Trash
-  int success_not_moved = 0;  // a success reply while the approved item is not in the Trash
+  int landed_elsewhere = 0;    // attempts that put something outside the held folder
+  int success_not_moved = 0;   // a success reply while the approved item is not in the Trash
 };
 
 class TrashFinderConcurrency : public ::testing::Test {
@@ -568,10 +568,15 @@ class TrashFinderConcurrency : public ::testing::Test {
             std::string::npos) {
           ++tally.unreported;
         }
-      } else if (inode_of(home.path("Documents/secret/victim.txt")) != secret) {
+      }
+      // Outside the held folder: anything in the outside folder, the secret
+      // file gone from both its place and the Trash, or put back into its
+      // place through the link.
+      const bool secret_in_place = inode_of(home.path("Documents/secret/victim.txt")) == secret;
+      if (!fs::is_empty(outside.root()) || (secret_in_trash.empty() && !secret_in_place) ||
+          error.find("put back as " + home.path("Documents/secret")) != std::string::npos) {
         ++tally.landed_elsewhere;
       }
-      if (!fs::is_empty(outside.root())) ++tally.landed_elsewhere;
       for (const char* folder : {".Trash"}) {
         for (const auto& entry : fs::directory_iterator(home.path(folder))) fs::remove_all(entry.path());
       }
@@ -584,8 +589,9 @@ class TrashFinderConcurrency : public ::testing::Test {
     std::cout << "[ racer    ] finder, " << mode << ": " << t.attempts << " attempts, " << t.swaps
               << " swaps, " << t.moved << " moved, " << t.unapproved_trashed
               << " unapproved items sent to the Trash and left there, " << t.unreported
-              << " of them unreported, " << t.landed_elsewhere << " put outside the held folder, "
-              << t.success_not_moved << " success replies for an item not in the Trash\n";
+              << " of them unreported, " << t.landed_elsewhere
+              << " attempts put something outside the held folder, " << t.success_not_moved
+              << " success replies for an item not in the Trash\n";
     EXPECT_EQ(t.unreported, 0) << mode;
     EXPECT_EQ(t.landed_elsewhere, 0) << mode;
     EXPECT_EQ(t.success_not_moved, 0) << mode;

@@ -17,7 +17,13 @@ std::size_t EntryIdentityHash::operator()(const EntryIdentity& id) const noexcep
               0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
 }
 
-std::expected<FolderListing, int> list_folder(int folder) {
+std::optional<EntryIdentity> identity_of(int folder, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return EntryIdentity{st.st_dev, st.st_ino, static_cast<mode_t>(st.st_mode & S_IFMT)};
+}
+
+std::expected<FolderListing, int> list_folder(int folder, Identities how) {
   const int listing_fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing_fd < 0) return std::unexpected(errno);
   DIR* listing = ::fdopendir(listing_fd);
@@ -30,11 +36,12 @@ std::expected<FolderListing, int> list_folder(int folder) {
   errno = 0;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
-    struct stat st {};
-    if (name != "." && name != ".." &&
-        ::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (name == "." || name == "..") {
+    } else if (how == Identities::FromListing) {
       out.push_back(
-          ListedEntry{std::string(name), {st.st_dev, st.st_ino, static_cast<mode_t>(st.st_mode & S_IFMT)}});
+          ListedEntry{std::string(name), {0, entry->d_ino, static_cast<mode_t>(DTTOIF(entry->d_type))}});
+    } else if (auto id = identity_of(::dirfd(listing), std::string(name))) {
+      out.push_back(ListedEntry{std::string(name), *id});
     }
     errno = 0;
   }

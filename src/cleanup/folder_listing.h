@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,10 +31,20 @@ struct ListedEntry {
 };
 using FolderListing = std::vector<ListedEntry>;
 
+// How an entry's identity is read: from its metadata (fstatat), or only
+// from the listing itself (device 0, the listing's inode number and type),
+// which is enough to compare two listings of one folder and costs no call
+// per entry.
+enum class Identities { Stat, FromListing };
+
 // The entries of the folder `folder` (any descriptor of it, an O_PATH one
 // included) without "." and "..", or the errno of the failure to list it.
 // An entry that vanishes while it is being looked at is left out.
-std::expected<FolderListing, int> list_folder(int folder);
+std::expected<FolderListing, int> list_folder(int folder, Identities how = Identities::Stat);
+
+// The identity of `name` in `folder` from its metadata, without following
+// a link; nothing when it cannot be read.
+std::optional<EntryIdentity> identity_of(int folder, const std::string& name);
 
 // The entries of `after` that `before` did not hold: a new name, or a known
 // name that now names another item.  Linear in the two sizes, so a Trash of

@@ -3,7 +3,8 @@
 // after the last check, so it may act on something other than the item that
 // was checked.  This mover checks the path once more right before the call
 // and lists, through descriptors held since before the call, the Trash
-// folder and the item's held folder.  Afterwards the approved item is found
+// folder (names and inode numbers: only what arrived is looked at closer)
+// and the item's held folder.  Afterwards the approved item is found
 // in the Trash by its identity.  Anything else that arrived goes back only
 // into the held folder, and only when its identity shows that it was there
 // before the call; everything else stays in the Trash, where Finder recorded
@@ -97,7 +98,7 @@ std::expected<FolderListing, int> trash_before(const std::expected<TrashPlace, i
     if (trash.error() == ENOENT) return FolderListing{};
     return std::unexpected(trash.error());
   }
-  return list_folder(trash->get());
+  return list_folder(trash->get(), Identities::FromListing);
 }
 
 // The last look before the call: the path still leads, without a symbolic link,
@@ -150,8 +151,10 @@ std::string something_else(int trash, const std::string& trash_path, const Befor
                                 : std::unordered_map<EntryIdentity, std::string, EntryIdentityHash>{};
   std::string out;
   for (const ListedEntry* entry : arrivals(*before.trash, after)) {
+    const auto id = identity_of(trash, entry->name);
+    if (!id) continue;  // gone again
     if (!out.empty()) out += "; ";
-    out += put_back_or_describe(trash, trash_path, *entry, hand_over, held);
+    out += put_back_or_describe(trash, trash_path, ListedEntry{entry->name, *id}, hand_over, held);
   }
   return out;
 }
@@ -170,18 +173,19 @@ TrashLanding landing_after(const BeforeTheCall& before, const TrashHandOver& han
     if (trash.error() != ENOENT) landing.unlisted = os_error_text(trash.error());
     return landing;
   }
-  const auto after = list_folder(trash->get());
+  const auto after = list_folder(trash->get(), Identities::FromListing);
   if (!after) {
     landing.unlisted = os_error_text(after.error());
     return landing;
   }
   const ApprovedItem& item = hand_over.item;
   const EntryIdentity approved{item.device, item.inode, item.type};
-  // Without the listing from before, an entry that was already there (a
-  // hard link of the item) would pass for the item: look at all of them.
+  // Without the listing from before, every entry counts as arrived, so an
+  // old hard link of the item would pass for it; a Trash that could not be
+  // listed then but can be now is too rare to judge otherwise.
   const FolderListing none;
   for (const ListedEntry* entry : arrivals(before.trash ? *before.trash : none, *after)) {
-    if (entry->id == approved) {
+    if (identity_of(trash->get(), entry->name) == approved) {
       landing.name = entry->name;
       break;
     }

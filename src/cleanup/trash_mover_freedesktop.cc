@@ -256,14 +256,15 @@ std::optional<pid_t> temp_record_owner(std::string_view name) {
 // looks dead here can at worst make that writer's move fail before its item
 // moved.
 void remove_stale_temp_records(int info) {
-  const auto listing = list_folder(info);
+  // Names first: the metadata of the few that look like temp records only.
+  const auto listing = list_folder(info, Identities::FromListing);
   if (!listing) return;
   for (const ListedEntry& entry : *listing) {
     const auto owner = temp_record_owner(entry.name);
-    if (!owner || entry.id.type != S_IFREG || *owner == ::getpid()) continue;
+    if (!owner || *owner == ::getpid()) continue;
     struct stat st {};
     if (::fstatat(info, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != ::getuid() || st.st_ino != entry.id.inode)
+        st.st_uid != ::getuid())
       continue;
     if (::kill(*owner, 0) != 0 && errno == ESRCH) ::unlinkat(info, entry.name.c_str(), 0);
   }
