@@ -29,6 +29,7 @@ endif()
 configure_file(${packaging_in}/linux/${VARDLUNE_APP_ID}.metainfo.xml.in
                ${packaging_out}/${VARDLUNE_APP_ID}.metainfo.xml @ONLY)
 configure_file(${packaging_in}/linux/changelog.in ${packaging_out}/changelog @ONLY)
+configure_file(${packaging_in}/linux/vardlune-lite.1.in ${packaging_out}/vardlune-lite.1 @ONLY)
 
 install(TARGETS vardlune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The installed programs bind every symbol at start-up, so that the whole
@@ -65,10 +66,9 @@ else()
     VERBATIM)
   add_custom_command(
     OUTPUT ${packaging_out}/vardlune-lite.1.gz ${packaging_out}/changelog.gz
-    COMMAND Python3::Interpreter ${help_pages} gzip ${packaging_in}/linux/vardlune-lite.1
-            ${packaging_out}/vardlune-lite.1.gz
+    COMMAND Python3::Interpreter ${help_pages} gzip ${packaging_out}/vardlune-lite.1 ${packaging_out}/vardlune-lite.1.gz
     COMMAND Python3::Interpreter ${help_pages} gzip ${packaging_out}/changelog ${packaging_out}/changelog.gz
-    DEPENDS ${help_pages} ${packaging_in}/linux/vardlune-lite.1 ${packaging_out}/changelog
+    DEPENDS ${help_pages} ${packaging_out}/vardlune-lite.1 ${packaging_out}/changelog
     VERBATIM)
   add_custom_target(vardlune-docs ALL DEPENDS ${packaging_out}/vardlune.1.gz ${packaging_out}/vardlune.bash
                                               ${packaging_out}/changelog.gz ${packaging_out}/vardlune-lite.1.gz)
