@@ -16,6 +16,7 @@
 
 #include "config/identity.h"
 #include "e2e_session.h"
+#include "platform/process.h"
 #include "shell/local_page.h"
 #include "support/temp_tree.h"
 #include "test_site.h"
@@ -276,31 +277,44 @@ TEST(WindowLocalPage, RefusedCertificateShowsTheApplicationsOwnPage) {
   EXPECT_EQ(session.app_stderr(), "");
 }
 
-// The page's process ends (killed, as a crash ends it): the page comes back
-// by itself, a few times in a row; after that the application's own page
-// says what happened instead of leaving the window blank.
-TEST(WindowLocalPage, PageWhoseProcessEndsIsReloadedThenExplained) {
+// The site first fails on its side (503): the application's own page says
+// so, and "Try again" brings the page.  Then the page's process ends
+// (killed, as a crash ends it): the page comes back by itself, a few times
+// in a row; after that the application's own page says what happened
+// instead of leaving the window blank.
+TEST(WindowLocalPage, ServerErrorAndPageWhoseProcessEndsAreExplained) {
   TempTree root;
   prepare_root(root);
   std::atomic<int> loads{0};
   WindowSession session;
   auto started = session.start({kApp, root.root(), kOutput, [&loads](const HttpRequest& r) -> HttpResponse {
                                   if (r.path != kScannerPagePath) return {404, "text/plain", "not found"};
-                                  ++loads;
+                                  if (++loads == 1)
+                                    return {503, "text/html", "<p>the site's own 503 page</p>"};
                                   return page("<!doctype html><title>scanner</title><p>the scanner page</p>");
                                 }});
   ASSERT_TRUE(started.has_value()) << started.error();
   ASSERT_TRUE(until([&] { return loads.load() == 1 && session.window_id() != 0; }, kStartup));
+  const std::string server_error = kOutput + "/server-error.png";
+  EXPECT_TRUE(until(
+      [&] {
+        run_captured("import", {"-display", session.display(), "-window", "root", server_error});
+        return try_again_pixels(server_error) > 1000;
+      },
+      10s))
+      << server_error << " does not show the application's own page";
+  ASSERT_TRUE(session.press({"Return"}).has_value());
+  ASSERT_TRUE(until([&] { return loads.load() == 2; }, 20s)) << "Try again did not bring the page";
   for (int crash = 1; crash <= PageCrashes::kMaxReloads; ++crash) {
     std::this_thread::sleep_for(1500ms);
     ASSERT_GT(session.kill_page_processes(), 0) << "crash " << crash << ": no page process found";
-    ASSERT_TRUE(until([&] { return loads.load() == crash + 1; }, 30s))
+    ASSERT_TRUE(until([&] { return loads.load() == crash + 2; }, 30s))
         << "not reloaded after crash " << crash;
   }
   std::this_thread::sleep_for(1500ms);
   ASSERT_GT(session.kill_page_processes(), 0);
   std::this_thread::sleep_for(4s);
-  EXPECT_EQ(loads.load(), PageCrashes::kMaxReloads + 1) << "a page that keeps crashing is reloaded for good";
+  EXPECT_EQ(loads.load(), PageCrashes::kMaxReloads + 2) << "a page that keeps crashing is reloaded for good";
   const auto shots = photograph_window_sizes(session.display(), kOutput, "page-stopped");
   ASSERT_FALSE(shots.empty());
   EXPECT_GT(try_again_pixels(shots.back()), 1000)

@@ -9,6 +9,7 @@
 
 #include "config/identity.h"
 #include "fake_shell.h"
+#include "shell/local_page.h"
 
 namespace vardlune_lite {
 namespace {
@@ -99,6 +100,23 @@ TEST_F(ShellCoreTest, PolicyGateDecidesBeforeAnythingRuns) {
     const bool reaches_handler = row.command == "cancel_scan" || row.command == "scan_environment";
     EXPECT_EQ(!handled_.empty(), reaches_handler && answer.json != refused(row.command)) << row.what;
   }
+}
+
+// The application's own page for a failed load: whatever its script sends,
+// no command and no built-in runs.  The web view names the failed address
+// as its own while that page is shown, so the relay's address must decide.
+TEST_F(ShellCoreTest, LocalPageCallsNothing) {
+  const std::string local(kLocalPageAddress);
+  const auto names = core_.context().policy.command_names();
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    for (const std::string& view_uri : {local, scanner_page_url()}) {
+      const Answer answer = call(name, json::object(), local, view_uri);
+      EXPECT_TRUE(answer.done && !answer.ok) << name << " from the local page (view at " << view_uri << ")";
+      EXPECT_EQ(answer.json, refused(name)) << name;
+    }
+  }
+  EXPECT_TRUE(handled_.empty()) << handled_.front() << " reached the handler";
 }
 
 TEST_F(ShellCoreTest, WindowQueriesAnswerFromTheWindowAndTheHost) {
