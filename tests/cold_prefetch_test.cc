@@ -109,5 +109,33 @@ TEST(ColdPrefetchConcurrency, ReadsAWideTreeAndStopsEarlyWhenAsked) {
   EXPECT_EQ(missing.folders_read(), 0u);
 }
 
+// The readers never list what the walk cannot reach before its entry limit:
+// ten folders of five files each, read by one reader so the order is fixed.
+TEST(ColdPrefetchConcurrency, StaysWithinTheEntriesTheWalkHasLeft) {
+  TempTree tree;
+  for (int i = 0; i < 10; ++i) {
+    for (int j = 0; j < 5; ++j) tree.file("d" + std::to_string(i) + "/f" + std::to_string(j));
+  }
+  const struct {
+    std::uint64_t max_entries;
+    std::uint64_t read;
+  } rows[] = {
+      {UINT64_MAX, 11}, {100, 11},  // 1 + 10 + 50 entries: all within
+      {20, 3},                      // the start (11 entries so far), then two folders of five
+      {11, 1},                      // the tenth folder is the last entry: counted, never entered
+      {1, 0},                       // the start alone: never listed for the walk's entries
+  };
+  for (const auto& row : rows) {
+    PrefetchOptions options;
+    options.readers = 1;
+    options.max_entries = row.max_entries;
+    options.entry = [](std::string_view, std::uint64_t) { return PrefetchEntry::Read; };
+    ColdPrefetch prefetch(tree.root(), options);
+    prefetch.start();
+    prefetch.wait();
+    EXPECT_EQ(prefetch.folders_read(), row.read) << row.max_entries;
+  }
+}
+
 }  // namespace
 }  // namespace vardlune_lite

@@ -66,18 +66,21 @@ class ScanLimits : public ::testing::Test {
     }
   }
 
-  // Runs `args` and `scan --json --threads 1` under each limit in turn (the
-  // latter with `alone_fewer` less of the limit).  Neither may be ended by
-  // a signal; where the one-thread scan completes, `args` must give its report.
+  // Runs `args` and `scan --json --threads 1` (with `--size-tree` when
+  // `size_tree`) under each limit in turn (the latter with `alone_fewer`
+  // less of the limit).  Neither may be ended by a signal; where the
+  // one-thread scan completes, `args` must give its report.
   void expect_same_as_one_thread(const std::vector<std::string>& args, int resource,
-                                 const std::vector<rlim_t>& values, bool as_nobody,
-                                 rlim_t alone_fewer = 0) const {
+                                 const std::vector<rlim_t>& values, bool as_nobody, rlim_t alone_fewer = 0,
+                                 bool size_tree = false) const {
+    std::vector<std::string> alone_args{"scan", "--json", "--threads", "1"};
+    if (size_tree) alone_args.emplace_back("--size-tree");
     for (const rlim_t value : values) {
       const CliOptions options{.limits = {CliLimit{resource, value}}, .as_nobody = as_nobody};
       const CliOptions alone_options{.limits = {CliLimit{resource, value - alone_fewer}},
                                      .as_nobody = as_nobody};
       const std::string row = "limit " + std::to_string(value) + ", " + args[0] + " " + args.back();
-      const CliRun alone = run_cli({"scan", "--json", "--threads", "1"}, alone_options);
+      const CliRun alone = run_cli(alone_args, alone_options);
       const CliRun run = run_cli(args, options);
       EXPECT_EQ(alone.signal, 0) << row << ": " << describe(alone);
       EXPECT_EQ(run.signal, 0) << row << ": " << describe(run);
@@ -123,6 +126,20 @@ TEST_F(ScanLimits, AddressSpaceLimitsNeverAbortTheScan) {
   for (const rlim_t kib : {30'000, 50'000, 80'000}) limits.push_back(kib * 1024);
   expect_same_as_one_thread({"scan", "--json"}, RLIMIT_AS, limits, false);
   expect_same_as_one_thread({"scan", "--json", "--threads", "16"}, RLIMIT_AS, limits, false);
+  // With the size tree, down to where the one-thread scan just starts, on
+  // both routes: the workers' stacks take little, and a report whose text
+  // cannot be made is a failure, not an abort.
+  limits.clear();
+  for (const rlim_t mib : {8, 12, 24, 48}) limits.push_back(mib << 20);
+  for (const char* threads : {"2", "8"}) {
+    expect_same_as_one_thread({"scan", "--json", "--size-tree", "--threads", threads}, RLIMIT_AS, limits,
+                              false, 0, true);
+  }
+  // The page's route runs the scan on a job thread whose stack is the
+  // system's default size, which the smallest limits leave no room for.
+  limits.erase(limits.begin(), limits.begin() + 2);
+  expect_same_as_one_thread({"call", "scan_default_locations", R"({"options":{"sizeTree":true}})"}, RLIMIT_AS,
+                            limits, false, 0, true);
 }
 
 // Descriptors for fewer workers than asked for: the threaded scan measures

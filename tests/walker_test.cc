@@ -154,22 +154,23 @@ void rename_or_fail(const std::string& from, const std::string& to) {
   ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0) << from << " -> " << to;
 }
 
-// Every case runs with each directory reader, walking alone and reading
-// ahead as the scan does (every subfolder the walk may enter read ahead), so
-// the contract holds in the mode that ships.
-enum class Mode { Plain, ReadAhead };
+// Every case runs with each directory reader, walking alone, reading ahead
+// as the scan does (every subfolder the walk may enter read ahead), and
+// reading only files' metadata ahead (no will_enter), so the contract holds
+// in the mode that ships.  The cases that read ahead carry "Concurrency" in
+// their names, so that they also run under ThreadSanitizer.
+enum class Mode { Plain, ReadAhead, FilesAhead };
 
 class WalkerTest : public ::testing::TestWithParam<std::tuple<DirReaderKind, Mode>> {
  protected:
   WalkerOptions options(std::uint64_t max_depth = UINT64_MAX, std::size_t max_open = 10) const {
     WalkerOptions result{max_depth, max_open, std::get<DirReaderKind>(GetParam())};
-    if (reading_ahead()) {
-      result.read_ahead = true;
-      result.will_enter = [](std::string_view, std::uint64_t) { return true; };
-    }
+    if (reading_ahead()) result.read_ahead = true;
+    if (entering_ahead()) result.will_enter = [](std::string_view, std::uint64_t) { return true; };
     return result;
   }
-  bool reading_ahead() const { return std::get<Mode>(GetParam()) == Mode::ReadAhead; }
+  bool reading_ahead() const { return std::get<Mode>(GetParam()) != Mode::Plain; }
+  bool entering_ahead() const { return std::get<Mode>(GetParam()) == Mode::ReadAhead; }
   // What the walk may hold open beyond max_open.
   std::size_t ahead_descriptors() const { return reading_ahead() ? kAheadDescriptors : 0; }
 };
@@ -177,7 +178,9 @@ class WalkerTest : public ::testing::TestWithParam<std::tuple<DirReaderKind, Mod
 std::string walker_case_name(const ::testing::TestParamInfo<std::tuple<DirReaderKind, Mode>>& param) {
   const auto [reader, mode] = param.param;
   return testing::reader_kind_name(::testing::TestParamInfo<DirReaderKind>(reader, param.index)) +
-         (mode == Mode::Plain ? "Plain" : "ReadAhead");
+         (mode == Mode::Plain       ? "Plain"
+          : mode == Mode::ReadAhead ? "ReadAheadConcurrency"
+                                    : "FilesAheadConcurrency");
 }
 
 TEST_P(WalkerTest, WalksDepthFirstReportingEachDirectoryBeforeItsContents) {
@@ -370,7 +373,8 @@ TEST_P(WalkerTest, DirectoryVanishingAfterItWasClosedToMakeRoom) {
   const std::string start = tree.path("walk");
   std::string first;
   WalkerOptions two_open = options(UINT64_MAX, 2);
-  if (reading_ahead()) two_open.will_enter = [](std::string_view, std::uint64_t depth) { return depth <= 2; };
+  if (entering_ahead())
+    two_open.will_enter = [](std::string_view, std::uint64_t depth) { return depth <= 2; };
   const auto items = walk(start, two_open, start, [&](Walker&, const Item& item) {
     if (first.empty() && item.depth == 2) first = item.path.substr(item.path.size() - 2);
     if (item.depth == 5) rename_or_fail(tree.path("walk/a"), tree.path("parked"));
@@ -756,7 +760,8 @@ TEST_P(WalkerTest, PermissionFailuresNameTheDirectoryOrFile) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, WalkerTest,
                          ::testing::Combine(testing::kAllReaderKinds,
-                                            ::testing::Values(Mode::Plain, Mode::ReadAhead)),
+                                            ::testing::Values(Mode::Plain, Mode::ReadAhead,
+                                                              Mode::FilesAhead)),
                          walker_case_name);
 
 TEST(BufferedListing, GivesBackEveryEntryInOrderAcrossChunks) {

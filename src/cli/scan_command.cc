@@ -178,10 +178,18 @@ void add_scan_command(CLI::App& app, int& exit_code) {
       exit_code = 1;
       return;
     }
-    if (flags->json) {
-      std::cout << to_json(*report) << '\n';
-    } else {
-      print_summary(*report, flags->top);
+    try {
+      if (flags->json) {
+        std::cout << to_json(*report) << '\n';
+      } else {
+        print_summary(*report, flags->top);
+      }
+    } catch (const std::bad_alloc&) {
+      // The report was built but its text could not be: a failure, not an abort.
+      std::cout.flush();
+      std::cerr << "vardlune scan: out of memory\n";
+      exit_code = 1;
+      return;
     }
     exit_code = 0;
   });

@@ -9,8 +9,10 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
-#include <thread>
+#include <utility>
 #include <vector>
+
+#include "platform/worker_thread.h"
 
 namespace vardlune_lite {
 namespace {
@@ -26,6 +28,11 @@ constexpr long kColdBlocksPerFolder = 8;
 // left to the walk, so a folder with a million subfolders costs no more.
 constexpr std::size_t kMaxWaiting = 16384;
 
+// A folder the walk enters warm takes a few dozen microseconds here; one
+// that waits for the device, a read's worth (a tenth of a millisecond and
+// up on a fast disk).  Below this pace the counter is not worth reading.
+constexpr std::chrono::microseconds kColdFolderTime{100};
+
 long blocks_read() {
   rusage usage{};
   if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
@@ -34,14 +41,23 @@ long blocks_read() {
 
 }  // namespace
 
-ColdDetector::ColdDetector() : last_blocks_(blocks_read()) {}
+ColdDetector::ColdDetector() : last_blocks_(blocks_read()), since_(std::chrono::steady_clock::now()) {}
 
 bool ColdDetector::cold(std::uint64_t folders) {
   if (cold_ || folders == 0) return cold_;
+  folders_ += folders;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - since_ < kColdFolderTime * static_cast<std::int64_t>(folders)) {
+    // Warm so far: what the device gave meanwhile counts for these folders
+    // too, and the next run of folders starts now.
+    since_ = now;
+    return false;
+  }
+  since_ = now;
   const long blocks = blocks_read();
   const auto read = static_cast<std::uint64_t>(std::max(blocks - last_blocks_, 0L));
   last_blocks_ = blocks;
-  cold_ = read >= folders * kColdBlocksPerFolder;
+  cold_ = read >= std::exchange(folders_, 0) * kColdBlocksPerFolder;
   return cold_;
 }
 
@@ -81,13 +97,15 @@ struct ColdPrefetch::Impl {
   const PrefetchOptions options;  // Constant after construction
   std::atomic<std::size_t> open{0};
   std::atomic<std::uint64_t> folders{0};
+  // Entries listed in folders the walk enters, the start counted.
+  std::atomic<std::uint64_t> listed{1};
   std::atomic<bool> stopping{false};
   std::mutex mutex;
   std::condition_variable wake;
-  std::vector<Task> waiting;         // Guarded by mutex; the next to read at the back
-  std::size_t busy = 0;              // Guarded by mutex: readers reading a folder
-  bool started = false;              // Guarded by mutex
-  std::vector<std::thread> threads;  // Written by start() and stop() only, on the owner's thread
+  std::vector<Task> waiting;          // Guarded by mutex; the next to read at the back
+  std::size_t busy = 0;               // Guarded by mutex: readers reading a folder
+  bool started = false;               // Guarded by mutex
+  std::vector<WorkerThread> threads;  // Written by start() and stop() only, on the owner's thread
 };
 
 bool ColdPrefetch::Impl::reserve_descriptor() {
@@ -123,10 +141,13 @@ void ColdPrefetch::Impl::serve(EntryFilter entry) {
   }
 }
 
-// Lists one folder, reads the metadata of what it holds, and queues the
-// subfolders to read, the first on top.
+// Lists one folder and queues the subfolders to read, the first on top.
 void ColdPrefetch::Impl::read(Task& task, EntryFilter& entry, std::string& names,
                               std::vector<Child>& children) {
+  // The entries listed so far come before this folder's in the walk's order
+  // (but for the few that other readers list at the same time): past the
+  // limit the walk never lists it.
+  if (!task.whole && listed.load(std::memory_order_relaxed) >= options.max_entries) return;
   if (!reserve_descriptor()) return;  // the walk reads this one cold
   const bool is_start = task.parent == nullptr;
   auto opened = open_dir_reader(is_start ? AT_FDCWD : task.parent->reader->fd(),
@@ -149,11 +170,19 @@ void ColdPrefetch::Impl::read(Task& task, EntryFilter& entry, std::string& names
   names.clear();
   children.clear();
   std::string child_path;
+  // The entries of this folder the walk takes (those of a folder read whole
+  // are the measuring tool's, not the walk's).
+  std::uint64_t taken = 0;
+  const std::uint64_t before = task.whole ? 0 : listed.load(std::memory_order_relaxed);
   for (;;) {
     if (stopping.load(std::memory_order_relaxed)) return;
-    const auto listed = folder->reader->next();
-    if (!listed || listed->name.empty()) break;
-    const DirEntry& item = *listed;
+    const auto next = folder->reader->next();
+    if (!next || next->name.empty()) break;
+    const DirEntry& item = *next;
+    // This entry is the walk's number `place` at the earliest: a folder at
+    // the last place is still measured, but never entered.
+    const std::uint64_t place = before + ++taken;
+    if (!task.whole && place > options.max_entries) break;
     // A file's metadata is left to whoever asks for it: its inode comes
     // with its neighbours' when the file system reads its inode table ahead,
     // so asking for each file here would add a system call per file for
@@ -169,10 +198,12 @@ void ColdPrefetch::Impl::read(Task& task, EntryFilter& entry, std::string& names
       what = entry(child_path, child_depth);
     }
     if (what == PrefetchEntry::Leave) continue;
+    if (what == PrefetchEntry::Read && place >= options.max_entries) continue;
     children.push_back(Child{names.size(), what == PrefetchEntry::ReadWhole});
     names.append(item.name);
     names.push_back('\0');
   }
+  if (!task.whole) listed.fetch_add(taken, std::memory_order_relaxed);
   if (children.empty()) return;
   const std::lock_guard lock(mutex);
   if (stopping.load() || waiting.size() + children.size() > kMaxWaiting) return;
@@ -212,12 +243,12 @@ void ColdPrefetch::stop() {
     p.waiting.clear();
   }
   p.wake.notify_all();
-  for (std::thread& thread : p.threads) thread.join();
+  for (WorkerThread& thread : p.threads) thread.join();
   p.threads.clear();
 }
 
 void ColdPrefetch::wait() {
-  for (std::thread& thread : impl_->threads) thread.join();
+  for (WorkerThread& thread : impl_->threads) thread.join();
   impl_->threads.clear();
 }
 

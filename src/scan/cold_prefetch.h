@@ -18,6 +18,7 @@
 // nothing starts until ColdDetector sees the process read from the device.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,17 +31,22 @@
 namespace vardlune_lite {
 
 // Whether the walk is reading a cold tree: the blocks the process read from
-// a storage device (getrusage's ru_inblock) since the last question, for the
-// folders the walk entered meanwhile.  A warm tree the system has partly
-// forgotten reads a stray block now and then, which does not count.
+// a storage device (getrusage's ru_inblock) since the counter was last read,
+// for the folders the walk entered meanwhile.  A warm tree the system has
+// partly forgotten reads a stray block now and then, which does not count.
+// The counter costs a system call, the clock none: the counter is read only
+// once the folders took as long as folders waiting for the device do, so a
+// warm walk never reads it.
 class ColdDetector {
  public:
   ColdDetector();
-  // Reads the counter (one system call).  True for good once it has been true.
+  // True for good once it has been true.
   bool cold(std::uint64_t folders_since_last);
 
  private:
   long last_blocks_ = 0;
+  std::uint64_t folders_ = 0;  // entered since the counter was last read
+  std::chrono::steady_clock::time_point since_;
   bool cold_ = false;
 };
 
@@ -56,6 +62,12 @@ struct PrefetchOptions {
   std::size_t descriptors = 32;
   // Nothing deeper is read (the start is at depth 0).
   std::uint64_t max_depth = UINT64_MAX;
+  // Entries the walk will still take, the start's own included: what lies
+  // past them is never reached, so a folder whose place in the listings
+  // read (outside folders read whole) comes after them is left unread.
+  // The readers go in the walk's order, so that place is close to the
+  // walk's own; a few readers at once can only make it come early.
+  std::uint64_t max_entries = UINT64_MAX;
   DirReaderKind reader = DirReaderKind::Native;
   // Asked with a subfolder's path and depth, on a reader's own copy (so a
   // copy must not share mutable state); unset: every folder is read whole.

@@ -1,9 +1,12 @@
 #include "scan/descriptor_budget.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace vardlune_lite {
@@ -24,7 +27,30 @@ std::size_t soft_descriptor_limit() {
   return static_cast<std::size_t>(limit.rlim_cur);
 }
 
+// The system's list of the process's descriptors, read in a few calls; -1
+// when there is none to read.
+long listed_descriptors_below(std::size_t end) {
+  for (const char* list : {"/proc/self/fd", "/dev/fd"}) {
+    DIR* dir = ::opendir(list);
+    if (dir == nullptr) continue;
+    const int own = ::dirfd(dir);
+    long count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      std::size_t fd = 0;
+      const char* const end_of_name = entry->d_name + std::strlen(entry->d_name);
+      const auto parsed = std::from_chars(entry->d_name, end_of_name, fd);
+      if (parsed.ec != std::errc() || parsed.ptr != end_of_name) continue;  // "." and ".."
+      if (fd < end && static_cast<int>(fd) != own) ++count;
+    }
+    ::closedir(dir);
+    return count;
+  }
+  return -1;
+}
+
 std::size_t open_descriptors_below(std::size_t end) {
+  if (const long listed = listed_descriptors_below(end); listed >= 0) return static_cast<std::size_t>(listed);
+  // No list to read: every number is asked about.
   std::size_t count = 0;
   for (std::size_t fd = 0; fd < end; ++fd) {
     if (::fcntl(static_cast<int>(fd), F_GETFD) != -1) ++count;

@@ -14,10 +14,10 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "base/unique_fd.h"
+#include "platform/worker_thread.h"
 
 namespace vardlune_lite {
 
@@ -68,19 +68,24 @@ class MeasurePool {
   void measure(std::size_t id, UniqueFd dir);
   std::vector<Result> take_locked();
 
+  // Constant after construction.
   const std::atomic<bool>* const stop_;
+  const std::size_t queue_limit_;
+
   std::mutex mutex_;
-  std::condition_variable work_ready_;    // queue not empty, or closing
-  std::condition_variable room_or_done_;  // queue has room, or a result came
-  std::deque<std::pair<std::size_t, UniqueFd>> queue_;
+  std::condition_variable work_ready_;                  // queue not empty, or closing
+  std::condition_variable room_or_done_;                // queue has room, or a result came
+  std::deque<std::pair<std::size_t, UniqueFd>> queue_;  // Guarded by mutex_
   // Room for every folder in flight is reserved when it is queued, so a
   // worker never allocates to give its result back.
-  std::vector<Result> results_;
-  std::size_t in_flight_ = 0;  // queued or running
-  std::size_t queue_limit_;
-  bool closing_ = false;
+  std::vector<Result> results_;  // Guarded by mutex_
+  std::size_t in_flight_ = 0;    // Guarded by mutex_: queued or running
+  bool closing_ = false;         // Guarded by mutex_
+  // results_.size(), written under mutex_, read without it.
   std::atomic<std::size_t> ready_{0};
-  std::vector<std::thread> threads_;
+  // Started in the constructor, joined in the destructor; the caller's
+  // thread alone touches the vector.
+  std::vector<WorkerThread> threads_;
 };
 
 }  // namespace vardlune_lite

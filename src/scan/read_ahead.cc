@@ -216,15 +216,15 @@ bool SubtreeReader::climb() {
 bool SubtreeReader::read_one(FolderBatch& batch, std::size_t index) {
   ReadAheadListing listing;
   std::unique_ptr<DirReader> reader;
-  int outcome = 1;
+  std::expected<bool, int> kept = false;
   try {
-    outcome = batch.read(index, here(), listing, reader);
+    kept = batch.read(index, here(), listing, reader);
   } catch (const std::exception&) {
-    outcome = -1;  // out of memory: the walk reads this one and the rest
+    kept = std::unexpected(ENOMEM);  // the walk reads this one and the rest
   }
-  if (outcome != 0) {
-    batch.give_back(index);  // the walk reads it
-    return outcome > 0;      // too large, the others may not be; else out of descriptors or memory
+  if (!kept || !*kept) {
+    batch.give_back(index);   // the walk reads it
+    return kept.has_value();  // too large, the others may not be; else out of descriptors or memory
   }
   std::shared_ptr<FolderBatch> children = listing.children;
   const bool go_down = children && reader;
@@ -274,25 +274,25 @@ thread_local ListingScratch scratch;
 
 }  // namespace
 
-// 0 when `out` holds the listing (or the reason it could not be opened); 1
-// when the folder is left to the walk (too large, or stopped); -1 when out of
-// descriptors here.  `reader` is left open when the folder has subfolders
-// to read next.
-int FolderBatch::read(std::size_t index, int dir_fd, ReadAheadListing& out,
-                      std::unique_ptr<DirReader>& reader) {
+// True when `out` holds the listing (or the reason it could not be
+// opened); false when the folder is left to the walk (too large, or
+// stopped); the errno value when out of descriptors or memory here.
+// `reader` is left open when the folder has subfolders to read next.
+std::expected<bool, int> FolderBatch::read(std::size_t index, int dir_fd, ReadAheadListing& out,
+                                           std::unique_ptr<DirReader>& reader) {
   auto opened = open_dir_reader(dir_fd, name(index), false, shared_->reader);
   if (!opened) {
     const int error = opened.error();
-    if (error == EMFILE || error == ENFILE || error == ENOMEM) return -1;
+    if (error == EMFILE || error == ENFILE || error == ENOMEM) return std::unexpected(error);
     out.open_error = error;
     out.bytes = sizeof(ReadAheadListing);
-    return 0;
+    return true;
   }
   reader = std::move(*opened);
   // Its identity: for the walk to check it is still there, and for the way
   // back up from below it.
   struct stat st {};
-  if (::fstat(reader->fd(), &st) != 0) return 1;
+  if (::fstat(reader->fd(), &st) != 0) return false;
   out.dev = st.st_dev;
   out.ino = st.st_ino;
   const std::uint64_t child_depth = depth_ + 1;
@@ -307,26 +307,26 @@ int FolderBatch::read(std::size_t index, int dir_fd, ReadAheadListing& out,
     s.path += '/';
     path_base = s.path.size();
   }
-  if (const int left = list(*reader, out, plan_children, child_depth, path_base); left != 0) return left;
+  if (!list(*reader, out, plan_children, child_depth, path_base)) return false;
   keep(out, plan_children, child_depth, path_base, reader);
-  return 0;
+  return true;
 }
 
 // The folder's entries into the scratch space, with its files' metadata and
-// which of its subfolders the walk will enter (when `plan_children`).  0, or
-// 1 when it is left to the walk.
-int FolderBatch::list(DirReader& reader, ReadAheadListing& out, bool plan_children, std::uint64_t child_depth,
-                      std::size_t path_base) {
+// which of its subfolders the walk will enter (when `plan_children`).
+// False when it is left to the walk.
+bool FolderBatch::list(DirReader& reader, ReadAheadListing& out, bool plan_children,
+                       std::uint64_t child_depth, std::size_t path_base) {
   ListingScratch& s = scratch;
   for (;;) {
-    if (stopped()) return 1;
+    if (stopped()) return false;
     const auto entry = reader.next();
     if (!entry) {
       out.list_error = entry.error();
-      return 0;
+      return true;
     }
-    if (entry->name.empty()) return 0;
-    if (s.entries.size() >= kMaxAheadEntries) return 1;
+    if (entry->name.empty()) return true;
+    if (s.entries.size() >= kMaxAheadEntries) return false;
     const std::size_t offset = s.names.size();
     s.names.append(entry->name);
     s.names.push_back('\0');

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "platform/dir_reader.h"
+#include "platform/worker_thread.h"
 #include "scan/read_ahead.h"
 
 namespace vardlune_lite {
@@ -191,9 +193,10 @@ class FolderBatch : public ClaimedItems<ReadAheadListing> {
   friend class SubtreeReader;
   std::optional<UniqueFd> start_running();
   bool stopped() const;
-  int read(std::size_t index, int dir_fd, ReadAheadListing& out, std::unique_ptr<DirReader>& reader);
-  int list(DirReader& reader, ReadAheadListing& out, bool plan_children, std::uint64_t child_depth,
-           std::size_t path_base);
+  std::expected<bool, int> read(std::size_t index, int dir_fd, ReadAheadListing& out,
+                                std::unique_ptr<DirReader>& reader);
+  bool list(DirReader& reader, ReadAheadListing& out, bool plan_children, std::uint64_t child_depth,
+            std::size_t path_base);
   void keep(ReadAheadListing& out, bool plan_children, std::uint64_t child_depth, std::size_t path_base,
             std::unique_ptr<DirReader>& reader) const;
 
@@ -240,7 +243,7 @@ class ReadAheadWorker {
   bool sleeping_ = false;                          // Guarded by mutex_
   bool closing_ = false;                           // Guarded by mutex_
   const std::shared_ptr<ReadAheadShared> shared_;  // Constant after construction
-  std::thread thread_;  // Started in the constructor, joined by stop() on the walking thread
+  WorkerThread thread_;  // Started in the constructor, joined by stop() on the walking thread
 };
 
 }  // namespace vardlune_lite

@@ -73,7 +73,7 @@ struct Walker::Impl {
   std::expected<DirEntry, int> take_chunked(Level& level);
   void refill(Level& level);
   void hand_over_folders(Level& level);
-  int ensure_open(std::size_t index);
+  std::expected<int, int> ensure_open(std::size_t index);
   std::size_t level_to_close() const;
   void evict_one();
   void pop();
@@ -169,8 +169,9 @@ std::optional<WalkError> Walker::Impl::descend() {
     }
   }
   if (!is_start) {
-    parent_fd = ensure_open(levels.size() - 1);
-    if (parent_fd < 0) return error_here(-parent_fd);
+    const auto parent = ensure_open(levels.size() - 1);
+    if (!parent) return error_here(parent.error());
+    parent_fd = *parent;
     name += last_name_begin;
     while (open_levels.size() >= options.max_open) evict_one();
   }
@@ -199,7 +200,7 @@ bool Walker::Impl::still_there(ReadAheadListing& listing) {
     int dir_fd = open_levels.empty() ? -1 : levels[nearest - 1].dir_fd();
     const char* name = path.c_str() + from;
     if (dir_fd < 0 || path.size() - from >= PATH_MAX) {
-      dir_fd = ensure_open(levels.size() - 1);
+      dir_fd = ensure_open(levels.size() - 1).value_or(-1);
       name = path.c_str() + last_name_begin;
     }
     struct stat st;
@@ -256,11 +257,11 @@ void Walker::Impl::refill(Level& level) {
 void Walker::Impl::hand_over_folders(Level& level) {
   const std::uint64_t depth = level.depth + 1;
   if (!level.ahead.choose_folders(*ahead, path_of(level), depth)) return;
-  const int fd = ensure_open(levels.size() - 1);
-  if (fd < 0) return;  // the walk meets the failure when it enters one
+  const auto fd = ensure_open(levels.size() - 1);
+  if (!fd) return;  // the walk meets the failure when it enters one
   std::shared_ptr<void> holder =
       level.reader ? std::shared_ptr<void>(level.reader) : std::shared_ptr<void>(level.fd);
-  level.ahead.hand_over_folders(*ahead, std::move(holder), fd, path_of(level), depth);
+  level.ahead.hand_over_folders(*ahead, std::move(holder), *fd, path_of(level), depth);
 }
 
 std::expected<DirEntry, int> Walker::Impl::take_listed(Level& level) {
@@ -277,17 +278,17 @@ std::expected<DirEntry, int> Walker::Impl::take_listed(Level& level) {
   return entry;
 }
 
-// Descriptor of the innermost level, opened when it is closed.  Returns
-// -errno on failure.  Only the innermost level is ever (re)opened: from the
+// Descriptor of the innermost level, opened when it is closed; an errno
+// value on failure.  Only the innermost level is ever (re)opened: from the
 // nearest open level above it, or else from the start path, one name at a
 // time, so no system call sees a path longer than the start or a single name,
 // and no link below the start is followed.  The levels opened on the way stay
 // open as far as the limit allows (level_to_close picks which), so the walk
 // coming back up the same path reopens each level through a few names.
-int Walker::Impl::ensure_open(std::size_t index) {
+std::expected<int, int> Walker::Impl::ensure_open(std::size_t index) {
   Level& level = levels[index];
   if (level.is_open()) return level.dir_fd();
-  if (level.reopen_error != 0) return -level.reopen_error;
+  if (level.reopen_error != 0) return std::unexpected(level.reopen_error);
   const auto above = std::ranges::lower_bound(open_levels, index);
   const bool from_start = above == open_levels.begin();
   const std::size_t first = from_start ? 0 : *std::prev(above) + 1;
@@ -300,7 +301,7 @@ int Walker::Impl::ensure_open(std::size_t index) {
                          : open_directory(parent_fd, scratch.c_str(), false);
     if (!opened) {
       level.reopen_error = opened.error();
-      return -opened.error();
+      return std::unexpected(opened.error());
     }
     levels[i].fd = std::make_shared<UniqueFd>(std::move(*opened));
     parent_fd = levels[i].fd->get();
@@ -394,9 +395,9 @@ std::expected<UniqueFd, WalkError> Walker::open_last_directory() {
     if (!fd) return std::unexpected(w.error_here(fd.error()));
     return std::move(*fd);
   }
-  const int dir_fd = w.ensure_open(w.levels.size() - 1);
-  if (dir_fd < 0) return std::unexpected(w.error_here(-dir_fd));
-  auto fd = open_directory(dir_fd, w.path.c_str() + w.last_name_begin, false);
+  const auto dir_fd = w.ensure_open(w.levels.size() - 1);
+  if (!dir_fd) return std::unexpected(w.error_here(dir_fd.error()));
+  auto fd = open_directory(*dir_fd, w.path.c_str() + w.last_name_begin, false);
   if (!fd) return std::unexpected(w.error_here(fd.error()));
   return std::move(*fd);
 }
@@ -419,10 +420,10 @@ std::expected<struct stat, WalkError> Walker::stat_last() {
     }
     return st;
   }
-  const int dir_fd = w.ensure_open(w.levels.size() - 1);
-  if (dir_fd < 0) return std::unexpected(w.error_here(-dir_fd));
+  const auto dir_fd = w.ensure_open(w.levels.size() - 1);
+  if (!dir_fd) return std::unexpected(w.error_here(dir_fd.error()));
   struct stat st;
-  if (::fstatat(dir_fd, w.path.c_str() + w.last_name_begin, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(*dir_fd, w.path.c_str() + w.last_name_begin, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return std::unexpected(w.error_here(errno));
   }
   return st;
