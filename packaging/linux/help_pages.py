@@ -180,13 +180,13 @@ def completion(tool, out):
     specs = []
     command_names = set()
     for name in commands:
-        helped = Help(help_text(tool, name))
+        text = help_text(tool, name)
+        helped = Help(text)
         options, valued = option_words(helped.items("Options"))
         kinds = positional_kinds(helped.items("Positionals"))
         specs.append((name, options, valued, kinds))
         if name == "call":
-            # The command names the tool's own help for `call` mentions.
-            text = " ".join(helped.free + [d for _, d in helped.items("Positionals")])
+            # The command names that the tool's own help for `call` mentions.
             command_names.update(SNAKE_NAME.findall(text))
     cases = "\n".join(
         f'        {name}) options="{" ".join(options)}" valued="{" ".join(valued)}" kinds="{" ".join(kinds)}" ;;'
