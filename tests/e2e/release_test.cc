@@ -1,8 +1,8 @@
 // The application as users get it: vardlune-lite as packaged, started with a
 // user's environment and nothing else (no test settings), on a home of its
 // own under Xvfb.  The vendor's site cannot be reached from here, so the
-// window shows a load failure; the application must still come up, stay up,
-// say nothing and quit cleanly.
+// window shows the application's own page for a failed load; the
+// application must still come up, stay up, say nothing and quit cleanly.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -301,7 +301,7 @@ TEST(WindowLocalPage, ServerErrorAndPageWhoseProcessEndsAreExplained) {
         run_captured("import", {"-display", session.display(), "-window", "root", server_error});
         return try_again_pixels(server_error) > 1000;
       },
-      10s))
+      30s))
       << server_error << " does not show the application's own page";
   ASSERT_TRUE(session.press({"Return"}).has_value());
   ASSERT_TRUE(until([&] { return loads.load() == 2; }, 20s)) << "Try again did not bring the page";

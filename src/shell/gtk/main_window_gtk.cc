@@ -45,8 +45,8 @@ PageProblem problem_for(const GError* error) {
   if (!g_network_monitor_get_network_available(g_network_monitor_get_default())) {
     return PageProblem::NoConnection;
   }
-  // Offline machines fail at the name lookup: the name is no more wrong
-  // than the connection is missing.
+  // An offline machine fails at the name lookup, so a lookup failure reads
+  // as no connection rather than as a wrong name.
   if (error->domain == G_RESOLVER_ERROR ||
       g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE) ||
       g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE)) {
