@@ -75,7 +75,7 @@ describe('scanning', () => {
     await scanToEnd(page);
     await page.getByTestId('stop-banner').filter({ hasText: 'limit of 500 files and folders' }).waitFor();
     const scanCall = (await calls(page)).find((c) => c.command === 'scan_default_locations');
-    expect(scanCall?.args).toEqual({ options: { maxEntries: 500, maxDepth: null, sizeTree: true } });
+    expect(scanCall?.args).toEqual({ options: { maxEntries: 500, maxDepth: null, sizeTree: true, volume: true } });
     expect(await page.getByTestId('total-bytes').innerText()).toBe(formatBytes(recordedReport.totalBytes));
     await page.close();
   });
