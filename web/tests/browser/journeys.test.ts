@@ -129,7 +129,7 @@ describe('looking', () => {
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toMatch(/^Movies, 18\.2 GB, Media libraries, 214 files/);
     expect(await inspector.innerText()).toMatch(/Gone for good|gone for good/);
 
-    const sizeHeader = page.getByRole('columnheader', { name: /Size/ });
+    const sizeHeader = page.getByTestId('table-dirs').getByRole('columnheader', { name: /Size/ });
     expect(await sizeHeader.getAttribute('aria-sort')).toBe('descending');
     await sizeHeader.getByRole('button').click();
     await expect.poll(() => sizeHeader.getAttribute('aria-sort')).toBe('ascending');
