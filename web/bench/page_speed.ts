@@ -6,7 +6,8 @@ import { afterAll, beforeAll, test } from 'vitest';
 import type { BrowserContext } from 'playwright-core';
 import { launchBrowser, openPage, script } from '../tests/browser/harness';
 import { HOME } from '../src/standin/recorded';
-import type { ScanReport } from '../src/types';
+import type { ScanReport, SizeNode } from '../src/types';
+import { generatedReport, treeSize } from '../src/standin/generated';
 
 const kinds = ['Library/Caches/app', 'code/p/node_modules', 'code/p/target', 'Downloads/d', '.cache/t', 'Library/Application Support/a'];
 const topDirs = Array.from({ length: 50 }, (_, i) => ({
@@ -119,6 +120,57 @@ test('drawing a report with 50,000 errors when the scan answers', async () => {
     });
     console.log(`50,000 errors, round ${round}: results drawn ${r.drawn.toFixed(0)} ms after the answer (the wait for a frame included); ` +
       `longest task since the answer ${r.worst.toFixed(0)} ms`);
+    await page.close();
+  }
+});
+
+test('showing all 50,000 rows of one problem group', async () => {
+  const errors = Array.from({ length: 50_000 }, (_, i) => {
+    const path = `${HOME}/Library/Containers/vault ${i}/Data`;
+    return { path, reason: `IO error for operation on ${path}: Permission denied (os error 13)` };
+  });
+  const page = await openPage(context, script({ report: { ...report, errors }, progress: progress.slice(0, 2), progressIntervalMs: 20 }));
+  await page.getByRole('button', { name: 'Scan home folder' }).click();
+  await page.getByTestId('scan-status').filter({ hasText: 'Scan complete' }).waitFor({ timeout: 60_000 });
+  const group = page.getByTestId('errors');
+  await group.getByText('Permission denied (os error 13)', { exact: true }).click();
+  await group.locator('details[open] li').first().waitFor({ timeout: 60_000 });
+  await watchLongTasks(page);
+  const start = await page.evaluate(() => performance.now());
+  await group.getByRole('button', { name: 'Show all 50,000' }).click();
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="errors"] details[open] li').length === 50_000, undefined, { timeout: 120_000 });
+  const r = await page.evaluate((from) => {
+    const long = (window as unknown as { __LONG__: { start: number; duration: number }[] }).__LONG__;
+    return { span: performance.now() - from, count: long.length, worst: Math.max(0, ...long.map((t) => t.duration)) };
+  }, start);
+  console.log(`50,000 rows shown: all drawn ${(r.span / 1000).toFixed(1)} s after the click, ${r.count} long tasks, longest ${r.worst.toFixed(0)} ms`);
+  await page.close();
+});
+
+test('a generated home of 195,000 entries with its size tree', async () => {
+  const home = generatedReport(HOME);
+  console.log(`generated home: ${(home.totalBytes / 1e9).toFixed(0)} GB, ${home.totalFiles + home.totalDirs} entries, ${treeSize(home.sizeTree as SizeNode)} nodes in the size tree`);
+  for (const round of [1, 2]) {
+    const page = await openPage(context, script({ report: home, progress: progress.slice(0, 5), progressIntervalMs: 50 }));
+    await watchLongTasks(page);
+    await page.evaluate(() => {
+      const w = window as unknown as { __DRAWN_AT__?: number };
+      new MutationObserver(() => {
+        if (w.__DRAWN_AT__ === undefined && document.querySelector('#treemap-box button.tile')) w.__DRAWN_AT__ = performance.now();
+      }).observe(document.body, { subtree: true, childList: true });
+    });
+    await page.getByRole('button', { name: 'Scan home folder' }).click();
+    await page.locator('#treemap-box button.tile').first().waitFor({ timeout: 60_000 });
+    await page.waitForTimeout(500);
+    const r = await page.evaluate(() => {
+      const w = window as unknown as { __DRAWN_AT__: number; __STANDIN_ANSWERED_AT__: number; __LONG__: { start: number; duration: number }[] };
+      const after = w.__LONG__.filter((t) => t.start + t.duration >= w.__STANDIN_ANSWERED_AT__);
+      const memory = (performance as unknown as { memory?: { usedJSHeapSize: number } }).memory;
+      return { drawn: w.__DRAWN_AT__ - w.__STANDIN_ANSWERED_AT__, worst: Math.max(0, ...after.map((t) => t.duration)),
+        tiles: document.querySelectorAll('button.tile').length, heap: memory ? memory.usedJSHeapSize / 1e6 : NaN };
+    });
+    console.log(`195,000-entry home, round ${round}: map drawn ${r.drawn.toFixed(0)} ms after the answer with ${r.tiles} tiles; ` +
+      `longest task since the answer ${r.worst.toFixed(0)} ms; JS heap ${r.heap.toFixed(0)} MB`);
     await page.close();
   }
 });

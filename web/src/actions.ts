@@ -19,7 +19,9 @@ export interface Actions {
   inspect(path: string | null): void;
   toggleDetails(path: string): void;
   setTab(tab: 'dirs' | 'files'): void;
-  sort(table: 'dirs' | 'files', key: SortKey): void;
+  sort(table: 'dirs' | 'files' | 'list', key: SortKey): void;
+  /** The list beside the map shows every row of the view. */
+  showWholeList(): void;
   /** Shows only one kind in the map and the tables; null shows every kind. */
   filterKind(kind: BucketKind | null): void;
   /** Zooms the map into a listed folder; null returns to the whole home. */
@@ -28,7 +30,8 @@ export interface Actions {
   back(): void;
   /** A problem group was opened or closed; an open group shows its first rows. */
   toggleProblems(key: string, open: boolean): void;
-  showAllProblems(key: string): void;
+  /** Shows every row of a problem group, drawn a block at a time so the page never stalls. */
+  showAllProblems(key: string, total: number): void;
   reviewSelection(): void;
   confirmMove(): void;
   closeDialog(): void;

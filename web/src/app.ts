@@ -18,12 +18,14 @@ import { canZoom } from './treemap';
 import { isSelected } from './selection';
 import { isWithin } from './paths';
 import { progressView } from './view/scan_panel';
-import { PROBLEM_ROWS } from './view/problems_view';
+import { PROBLEM_BLOCK, PROBLEM_ROWS } from './view/problems_view';
 
 /** How long the page waits for an animation frame before it draws from a timer. */
 const FRAME_FALLBACK_MS = 100;
 /** How often a cancel request is repeated while the scan has not answered. */
 const CANCEL_REPEAT_MS = 400;
+/** Time between two blocks of rows of a long problem list, for the page to draw and answer in between. */
+const PROBLEM_STEP_MS = 30;
 /** Below this window height the map, not the totals, starts the view after a scan. */
 const LOW_WINDOW = 700;
 
@@ -155,7 +157,7 @@ export class App implements Actions {
       return;
     }
     const options: ScanOptions =
-      maxEntries === null && maxDepth === null ? { sizeTree: true } : { maxEntries, maxDepth, sizeTree: true };
+      maxEntries === null && maxDepth === null ? { sizeTree: true, volume: true } : { maxEntries, maxDepth, sizeTree: true, volume: true };
     // The application raises a limit of 0 to 1, so the page says what was used.
     void this.runScan(client, options, Math.max(1, maxDepth ?? DEFAULT_MAX_DEPTH));
   }
@@ -214,7 +216,12 @@ export class App implements Actions {
       void this.groupProblems(report);
       // Bring the findings into view, unless the person scrolled somewhere during the scan;
       // in a low window the map itself starts the view.
-      if (window.scrollY === scrollAtStart) this.revealSoon(window.innerHeight < LOW_WINDOW ? '.map-section' : '.totals-section');
+      if (window.scrollY === scrollAtStart) {
+        this.revealSoon(window.innerHeight < LOW_WINDOW ? '.map-section' : '.totals-section');
+        // The keyboard follows the findings, rather than staying on a button scrolled out of sight;
+        // after a cancel it stays on the button that was pressed, ready to scan again.
+        if (stop.kind !== 'cancelled') this.focusSoon('#map-title', true);
+      }
     } catch (e) {
       const message = failureText(e);
       this.update({ scan: { ...this.state.scan, phase: 'failed', error: message }, announcement: `Scan failed: ${message}` });
@@ -332,7 +339,7 @@ export class App implements Actions {
   private showView(path: string | null, kindFilter: BucketKind | null, past: MapView[]): void {
     const back = this.state.zoom;
     const up = back !== null && (path === null || isWithin(path, back));
-    this.update({ zoom: path, kindFilter, past, inspected: up ? back : path,
+    this.update({ zoom: path, kindFilter, past, listAll: false, inspected: up ? back : path,
       announcement: path ? `Showing what is inside ${lastComponent(path)}.` : kindFilter ? `Showing only ${kindTitle(kindFilter)}.` : 'Showing your whole home folder.' });
     // The keyboard stays in the map: on the first tile inside, or on the tile of the folder it came back from.
     requestAnimationFrame(() => requestAnimationFrame(() => {
@@ -366,16 +373,28 @@ export class App implements Actions {
     this.update({ openProblems });
   }
 
-  showAllProblems(key: string): void {
-    this.update({ openProblems: { ...this.state.openProblems, [key]: Infinity } });
+  showAllProblems(key: string, total: number): void {
+    const grow = () => {
+      const shown = this.state.openProblems[key];
+      // A group closed meanwhile, or a new report, ends the growing.
+      if (shown === undefined || shown >= total) return;
+      this.update({ openProblems: { ...this.state.openProblems, [key]: Math.min(total, shown - (shown % PROBLEM_BLOCK) + PROBLEM_BLOCK * 2) } });
+      setTimeout(grow, PROBLEM_STEP_MS);
+    };
+    grow();
   }
 
   setTab(tab: 'dirs' | 'files'): void {
     this.update({ tab });
   }
 
-  sort(table: 'dirs' | 'files', key: SortKey): void {
-    if (table === 'dirs') this.update({ sortDirs: nextSort(this.state.sortDirs, key) });
+  showWholeList(): void {
+    this.update({ listAll: true });
+  }
+
+  sort(table: 'dirs' | 'files' | 'list', key: SortKey): void {
+    if (table === 'list') this.update({ sortList: nextSort(this.state.sortList, key) });
+    else if (table === 'dirs') this.update({ sortDirs: nextSort(this.state.sortDirs, key) });
     else this.update({ sortFiles: nextSort(this.state.sortFiles, key) });
   }
 
@@ -445,11 +464,15 @@ export class App implements Actions {
   }
 
   closeDialog(): void {
-    if (!this.state.dialog || this.state.dialog.stage === 'moving') return;
+    const dialog = this.state.dialog;
+    if (!dialog || dialog.stage === 'moving') return;
     this.update({ dialog: null });
     const back = this.returnFocusTo;
     requestAnimationFrame(() => {
-      const target = back && back.isConnected ? back : this.root.querySelector<HTMLElement>('#tray-review');
+      // After a move, the total of what moved; else where the person was, if it is still there to take the keyboard.
+      const moved = dialog.stage === 'done' ? this.root.querySelector<HTMLElement>('#moved-total') : null;
+      const usable = (e: HTMLElement | null) => e !== null && e.isConnected && !(e as HTMLButtonElement).disabled;
+      const target = moved ?? (usable(back) ? back : this.root.querySelector<HTMLElement>('#tray-review:not([disabled])') ?? this.root.querySelector<HTMLElement>('#main'));
       target?.focus();
     });
   }
@@ -460,8 +483,8 @@ export class App implements Actions {
       this.root.querySelector(selector)?.scrollIntoView({ block: 'start', behavior: smooth ? 'smooth' : 'auto' })));
   }
 
-  private focusSoon(selector: string): void {
-    requestAnimationFrame(() => requestAnimationFrame(() => this.root.querySelector<HTMLElement>(selector)?.focus()));
+  private focusSoon(selector: string, preventScroll = false): void {
+    requestAnimationFrame(() => requestAnimationFrame(() => this.root.querySelector<HTMLElement>(selector)?.focus({ preventScroll })));
   }
 }
 

@@ -12,6 +12,7 @@ async function boot(): Promise<void> {
       progressIntervalMs: 250,
       token: (await import('./config')).CONFIRMATION_TOKEN,
       installDelayMs: 200,
+      volume: { capacityBytes: 500e9, availableBytes: 212e9 },
       refuse: { [`${recorded.HOME}/Library/Caches/Google`]: 'free cleanup only supports approved personal files and regenerable cache folders' },
     });
   }

@@ -71,6 +71,9 @@ export interface AppState {
   tab: 'dirs' | 'files';
   sortDirs: SortState;
   sortFiles: SortState;
+  /** The order of the list of what the map shows, and whether it shows every row. */
+  sortList: SortState;
+  listAll: boolean;
   treemapSize: { width: number; height: number };
   announcement: string;
 }
@@ -102,6 +105,8 @@ export function initialState(): AppState {
     tab: 'dirs',
     sortDirs: DEFAULT_SORT,
     sortFiles: DEFAULT_SORT,
+    sortList: DEFAULT_SORT,
+    listAll: false,
     treemapSize: { width: 0, height: 0 },
     announcement: '',
   };

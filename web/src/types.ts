@@ -8,6 +8,8 @@ export interface ScanOptions {
   maxDepth?: number | null;
   /** Asks for the report's sizeTree; an application without it ignores the key. */
   sizeTree?: boolean;
+  /** Asks for the home volume's capacity and free space; an application without it ignores the key. */
+  volume?: boolean;
 }
 
 export interface ScanRoot {

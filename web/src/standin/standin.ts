@@ -22,6 +22,8 @@ export interface StandinScript {
   refuse?: Record<string, string>;
   /** Reports for the later scans, in order (the second scan answers with the first); `report` answers after them. */
   laterReports?: ScanReport[];
+  /** The disk figures a scan asked for them answers with; without, the report has none, as from an older application. */
+  volume?: { capacityBytes: number; availableBytes: number } | null;
 }
 
 export interface StandinCall {
@@ -100,8 +102,10 @@ export function installStandin(script: StandinScript): void {
       switch (command) {
         case 'scan_environment':
           return Promise.resolve(script.environment);
-        case 'scan_default_locations':
-          return scan();
+        case 'scan_default_locations': {
+          const asked = (args as { options?: { volume?: unknown } } | undefined)?.options?.volume === true;
+          return scan().then((r) => (asked && script.volume !== undefined ? { ...r, volume: script.volume } : r));
+        }
         case 'cancel_scan':
           if (finishCancelled) setTimeout(finishCancelled, 50);
           return Promise.resolve(null);

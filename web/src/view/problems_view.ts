@@ -34,24 +34,39 @@ function scopeNote(home: string, path: string): string {
   return 'private data, not read';
 }
 
+/** Rows drawn together: a longer list grows a block at a time, and blocks already drawn are left alone. */
+export const PROBLEM_BLOCK = 500;
+
+/** Numbers in a path compare by value, so that "vault 2" comes before "vault 10". */
+const naturalKey = (path: string) => path.replace(/\d+/g, (d) => d.padStart(20, '0'));
+
 const byPath = new WeakMap<readonly ScanError[], ScanError[]>();
 function sortedByPath(items: readonly ScanError[]): ScanError[] {
   let sorted = byPath.get(items);
   if (!sorted) {
-    sorted = [...items].sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
+    const keyed = items.map((item) => ({ item, key: naturalKey(item.path) }));
+    keyed.sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
+    sorted = keyed.map((k) => k.item);
     byPath.set(items, sorted);
   }
   return sorted;
 }
 
 function groupRows(g: ProblemGroup, home: string, shown: number, key: string, actions: Actions): TemplateResult {
-  const rows = sortedByPath(g.items).slice(0, shown);
+  const sorted = sortedByPath(g.items);
+  const end = Math.min(shown, sorted.length);
   const scope = g.reason === SCOPE_REASON;
-  return html`<ul>${rows.map((p) => html`<li><span class="path">${displayPath(home, p.path)}</span>
+  const row = (p: ScanError) => html`<li><span class="path">${displayPath(home, p.path)}</span>
       ${scope ? html`<span class="item-reason">${scopeNote(home, p.path)}</span>`
-        : reasonKey(p) !== g.reason ? html`<span class="item-reason app-message">${p.reason}</span>` : ''}</li>`)}</ul>
+        : reasonKey(p) !== g.reason ? html`<span class="item-reason app-message">${p.reason}</span>` : ''}</li>`;
+  const blocks = [];
+  for (let from = 0; from < end; from += PROBLEM_BLOCK) {
+    const to = Math.min(end, from + PROBLEM_BLOCK);
+    blocks.push(guard([sorted, home, from, to], () => html`${sorted.slice(from, to).map(row)}`));
+  }
+  return html`<ul>${blocks}</ul>
     ${g.items.length > shown ? html`<button type="button" class="button secondary small show-all"
-      @click=${() => actions.showAllProblems(key)}>Show all ${formatCount(g.items.length)}</button>` : ''}`;
+      @click=${() => actions.showAllProblems(key, g.items.length)}>Show all ${formatCount(g.items.length)}</button>` : ''}`;
 }
 
 function list(title: string, problems: ScanError[], state: AppState, actions: Actions, testid: string, emptyText: string): TemplateResult {

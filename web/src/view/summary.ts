@@ -7,6 +7,8 @@ import { scanStop } from '../problems';
 import { homeOf, showsPrevious } from '../state';
 import { spaceTotals, SPACE_WORDS } from '../space';
 import { icons } from './common';
+import { styles } from './inline_style';
+import { diskWords, volumeOf } from '../volume';
 
 function stopBanner(report: ScanReport): TemplateResult | typeof nothing {
   const stop = scanStop(report);
@@ -47,11 +49,24 @@ function previousBanner(state: AppState): TemplateResult | typeof nothing {
       picking and moving wait until then.</p></div>`;
 }
 
+/** The home's share of its disk: how full the disk is, beside what the home holds. */
+function diskLine(report: ScanReport): TemplateResult {
+  const volume = volumeOf(report);
+  const used = volume ? volume.capacityBytes - volume.availableBytes : 0;
+  return html`<div class="disk-line">
+    <p data-testid="disk-line"><strong>${diskWords(report)}</strong></p>
+    ${volume ? html`<span class="disk-bar" aria-hidden="true"><span class="disk-used" ${styles({ width: `${Math.min(100, (used / volume.capacityBytes) * 100)}%` })}>
+      <span class="disk-home" ${styles({ width: `${used > 0 ? Math.min(100, (report.totalBytes / used) * 100) : 0}%` })}></span></span></span>` : nothing}
+  </div>`;
+}
+
 export function summaryView(state: AppState, actions: Actions): TemplateResult | typeof nothing {
   const report = state.report;
   if (!report) return nothing;
   const totals = spaceTotals(homeOf(state), report.topDirs, report.topFiles);
-  const card = (cls: string, label: string, value: string, note: string, testid: string) => html`<div class="total ${cls}">
+  // The moved total is where the keyboard lands after a move: the outcome it sums up.
+  const card = (cls: string, label: string, value: string, note: string, testid: string) => html`<div class="total ${cls}"
+      id=${testid === 'moved-bytes' ? 'moved-total' : nothing} tabindex=${testid === 'moved-bytes' ? '-1' : nothing}>
       <dt>${label}</dt><dd data-testid=${testid}>${value}</dd><dd class="note">${note}</dd></div>`;
   const rebuilt = totals.rebuilt;
   const review = totals.review;
@@ -63,6 +78,7 @@ export function summaryView(state: AppState, actions: Actions): TemplateResult |
     ${previousBanner(state)}
     ${stopBanner(report)}
     ${emptyBanner(report)}
+    ${diskLine(report)}
     <dl class="totals">
       ${card('', 'Counted', formatBytes(report.totalBytes), `${formatCountOf(report.totalFiles, 'file')}, ${formatCountOf(report.totalDirs, 'folder')}`, 'total-bytes')}
       ${card('space-rebuilt', SPACE_WORDS.rebuilt.title, formatBytes(rebuilt.movable),

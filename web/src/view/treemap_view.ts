@@ -14,6 +14,7 @@ import { predictApproval } from '../approval';
 import { displayPath, lastComponent } from '../paths';
 import { fileType, isPartlyCounted, lengthNote } from '../space';
 import { inspectorView } from './inspector';
+import { folderListView } from './folder_list';
 
 /** What a tile is, in words: its kind, or a file's own type. */
 function tileKindWords(t: Tile): string {
@@ -261,7 +262,7 @@ export function treemapView(state: AppState, actions: Actions): TemplateResult |
   const focusPath = state.inspected !== null && byId.has(state.inspected) ? state.inspected : tiles[0] ? tileId(tiles[0]) : null;
   const previous = showsPrevious(state);
   return html`<section class="card map-section ${previous ? 'previous' : ''}" aria-labelledby="map-title">
-    <div class="section-head"><h2 id="map-title">Where the space goes</h2>
+    <div class="section-head"><h2 id="map-title" tabindex="-1">Where the space goes</h2>
       <p class="muted small">${state.zoom === null ? 'Sized by space, coloured by kind. Click a folder such as Downloads to see what is inside.'
         : wholeFolder ? 'Everything in this folder, its largest folders and files first. Click a folder to go further down.'
         : 'Its largest files, and the rest of the folder as one tile.'}</p></div>
@@ -294,5 +295,6 @@ export function treemapView(state: AppState, actions: Actions): TemplateResult |
       </div>
       ${inspectorView(state, actions)}
     </div>
+    ${folderListView(state, actions)}
   </section>`;
 }

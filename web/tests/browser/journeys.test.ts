@@ -75,7 +75,7 @@ describe('scanning', () => {
     await scanToEnd(page);
     await page.getByTestId('stop-banner').filter({ hasText: 'limit of 500 files and folders' }).waitFor();
     const scanCall = (await calls(page)).find((c) => c.command === 'scan_default_locations');
-    expect(scanCall?.args).toEqual({ options: { maxEntries: 500, maxDepth: null, sizeTree: true } });
+    expect(scanCall?.args).toEqual({ options: { maxEntries: 500, maxDepth: null, sizeTree: true, volume: true } });
     expect(await page.getByTestId('total-bytes').innerText()).toBe(formatBytes(recordedReport.totalBytes));
     await page.close();
   });
@@ -129,7 +129,7 @@ describe('looking', () => {
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toMatch(/^Movies, 18\.2 GB, Media libraries, 214 files/);
     expect(await inspector.innerText()).toMatch(/Gone for good|gone for good/);
 
-    const sizeHeader = page.getByRole('columnheader', { name: /Size/ });
+    const sizeHeader = page.getByTestId('table-dirs').getByRole('columnheader', { name: /Size/ });
     expect(await sizeHeader.getAttribute('aria-sort')).toBe('descending');
     await sizeHeader.getByRole('button').click();
     await expect.poll(() => sizeHeader.getAttribute('aria-sort')).toBe('ascending');

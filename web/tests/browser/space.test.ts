@@ -22,8 +22,9 @@ const details = (page: Page) => page.getByTestId('inspector');
 
 describe('the map of a generated home', () => {
   test.each([['large', LARGE], ['small', SMALL]] as const)('at the %s size: every drawn item of 1%% of the home or more is named, the largest file is on the first screen', async (name, size) => {
-    const page = await openPage(context, script({ report }), size);
+    const page = await openPage(context, script({ report, volume: { capacityBytes: 500e9, availableBytes: 212e9 } }), size);
     await scanToEnd(page);
+    expect(await page.getByTestId('disk-line').innerText()).toMatch(/^[\d.]+ GB in your home · 212 GB free of 500 GB$/);
     await toMap(page);
     await screenshot(page, `space-home-${name}`);
     const tiles = await page.locator('button.tile').evaluateAll((all) => all.map((t) => {
@@ -113,6 +114,36 @@ describe('the page policy', () => {
     expect(refused.length).toBeGreaterThan(0);
     // The page itself runs under the policy: it scanned and drew its map.
     expect(await page.locator('button.tile').count()).toBeGreaterThan(5);
+    await page.close();
+  });
+});
+
+describe('focus and the tray', () => {
+  const focusedUnderTray = (page: Page) => page.evaluate(() => {
+    const el = document.activeElement as HTMLElement | null;
+    const tray = document.querySelector('[data-testid="tray"] .tray-inner');
+    if (!el || !tray || el === document.body || tray.contains(el)) return null;
+    const r = el.getBoundingClientRect();
+    const t = tray.getBoundingClientRect();
+    return r.top >= t.top - 1 && r.bottom <= window.innerHeight + 1 ? `${el.tagName} ${el.textContent?.trim().slice(0, 40)}` : null;
+  });
+
+  test('no focused control sits under the tray, the results take the keyboard after a scan, the legend keeps it', async () => {
+    const page = await openPage(context, script({ report }), SMALL);
+    await scanToEnd(page);
+    await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('map-title');
+    const hidden: string[] = [];
+    for (let i = 0; i < 160; i += 1) {
+      await page.keyboard.press('Tab');
+      const under = await focusedUnderTray(page);
+      if (under) hidden.push(under);
+    }
+    expect(hidden).toEqual([]);
+    await toMap(page);
+    await page.locator('.legend').getByRole('button', { name: /Media libraries/ }).click();
+    await page.locator('.legend').getByRole('button', { name: 'Show every kind' }).click();
+    await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains('legend-item'))).toBe(true);
+    expect(await page.evaluate(() => document.activeElement?.textContent?.trim())).toMatch(/^Personal folders/);
     await page.close();
   });
 });

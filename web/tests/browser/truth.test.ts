@@ -172,7 +172,8 @@ describe('smooth under a large report', () => {
     const first = await errors.locator('details[open] li').first().innerText();
     expect(first.trim()).toBe('~/Library/Containers/app-000000/Data');
     await errors.getByRole('button', { name: 'Show all 5,000' }).click();
-    await expect.poll(() => errors.locator('details[open] li').count()).toBe(5000);
+    // The rows come a block at a time.
+    await expect.poll(() => errors.locator('details[open] li').count(), { timeout: 8000 }).toBe(5000);
     await page.close();
   });
 
@@ -268,7 +269,7 @@ describe('a map people can read and go down into', () => {
     const page = await openPage(context, script({ report: recordedReportWithTree }));
     await scanToEnd(page);
     const scan = (await calls(page)).find((c) => c.command === 'scan_default_locations');
-    expect(scan?.args).toEqual({ options: { sizeTree: true } });
+    expect(scan?.args).toEqual({ options: { sizeTree: true, volume: true } });
     await toMap(page);
     await tile(page, 'Documents').click();
     await tile(page, 'Documents/Thesis').click();
@@ -281,7 +282,7 @@ describe('a map people can read and go down into', () => {
     await page.getByRole('button', { name: '← Back' }).click();
     await expect.poll(async () => (await crumbs.locator('li').allInnerTexts()).map((t) => t.trim())).toEqual(['Home', 'Documents', 'Thesis', 'chapters']);
     await crumbs.getByRole('button', { name: 'Documents' }).click();
-    await expect.poll(() => page.locator('button.tile[data-path=""] .tile-name').innerText()).toBe('The rest of Documents');
+    await expect.poll(() => page.locator(`button.tile[data-path="rest:${HOME}/Documents"] .tile-name`).innerText()).toBe('The rest of Documents');
     await page.close();
   });
 

@@ -98,7 +98,7 @@ describe('the map', () => {
     for (const rel of ['Downloads/Xcode_15.4.xip', 'Downloads/ubuntu-24.04-desktop-arm64.iso', 'Downloads/setup.dmg']) {
       await expect.poll(() => tile(page, rel).count()).toBe(1);
     }
-    await expect.poll(() => page.locator('button.tile[data-path=""]').getAttribute('aria-label')).toMatch(/^The rest of Downloads, /);
+    await expect.poll(() => page.locator(`button.tile[data-path="rest:${HOME}/Downloads"]`).getAttribute('aria-label')).toMatch(/^The rest of Downloads, /);
     await expect.poll(() => page.getByTestId('inspector').innerText()).toContain(`${HOME}/Downloads`);
 
     await tile(page, 'Downloads/Xcode_15.4.xip').focus();
@@ -137,7 +137,7 @@ describe('limits said out loud', () => {
     await notice.filter({ hasText: 'Counted up to 20 folder levels deep.' }).waitFor();
     const scans = (await calls(page)).filter((c) => c.command === 'scan_default_locations');
     expect(scans).toHaveLength(2);
-    expect(scans[1].args).toEqual({ options: { maxEntries: null, maxDepth: 20, sizeTree: true } });
+    expect(scans[1].args).toEqual({ options: { maxEntries: null, maxDepth: 20, sizeTree: true, volume: true } });
     await page.close();
   });
 
