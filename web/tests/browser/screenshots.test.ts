@@ -81,7 +81,8 @@ describe.each(schemes)('at %s, %s', (size, scheme, viewport) => {
     await shot(page, '6-outcome');
     await page.getByRole('button', { name: 'Done' }).click();
     await page.getByRole('heading', { name: 'Where the space goes' }).evaluate((h) => h.scrollIntoView());
-    await page.locator(`button.tile[data-path="${HOME}/Library/Caches/com.spotify.client"]`).click();
+    // Folded into its folder on the home map; its row in the folders table shows the same details.
+    await page.locator(`tr[data-path="${HOME}/Library/Caches/com.spotify.client"] .row-name`).click();
     await page.getByTestId('inspector').getByText('The application refused to move it').waitFor();
     await shot(page, '6-refused-map');
     await page.locator(`tr[data-path="${HOME}/Library/Caches/com.spotify.client"]`).scrollIntoViewIfNeeded();
