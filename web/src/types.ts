@@ -8,6 +8,8 @@ export interface ScanOptions {
   maxDepth?: number | null;
   /** Asks for the report's sizeTree; an application without it ignores the key. */
   sizeTree?: boolean;
+  /** Asks for the report's volume; an application without it ignores the key. */
+  volume?: boolean;
 }
 
 export interface ScanRoot {
@@ -43,6 +45,8 @@ export interface ScanReport {
   topDirs: DiskItem[];
   skipped: ScanError[];
   errors: ScanError[];
+  /** The home folder's disk: only when the scan was asked for it; null when the application could not read it. */
+  volume?: { capacityBytes: number; availableBytes: number } | null;
   /** The home folder's largest folders and files, down several levels; only when the scan was asked for it. */
   sizeTree?: SizeNode;
 }
