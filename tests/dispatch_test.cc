@@ -1,6 +1,7 @@
 #include "bridge/dispatch.h"
 
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -9,12 +10,16 @@
 
 #include "bridge/job_threads.h"
 #include "commands/app_state.h"
+#include "commands/scan_commands.h"
+#include "scan/scan_report.h"
+#include "support/json_shape.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
 namespace {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 using testing::ScopedEnv;
 using testing::StubPath;
 using testing::TempTree;
@@ -183,6 +188,59 @@ TEST_F(DispatchTest, ScanClearsAnEarlierCancelAndRunsWithDefaults) {
     EXPECT_FALSE(report["cancelled"].get<bool>()) << args;
     EXPECT_EQ(report["totalBytes"], 10) << args;
   }
+}
+
+// Asked for, the volume figures are statvfs's of the home folder, placed
+// before the size tree; unreadable, they are null; not asked for, the reply
+// has no such key at all.
+TEST_F(DispatchTest, VolumeOnlyWhenAskedAndJustBeforeTheSizeTree) {
+  home_.file("Documents/a", 10);
+  struct statvfs figures {};
+  ASSERT_EQ(::statvfs(home_.root().c_str(), &figures), 0);
+  const std::uint64_t capacity = std::uint64_t{figures.f_blocks} * figures.f_frsize;
+  const auto keys_of = [](const ordered_json& report) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : report.items()) keys.push_back(key);
+    return keys;
+  };
+  const std::vector<std::string> always = keys_of(ordered_json::parse(to_json(ScanReport{})));
+  const auto with = [&](std::initializer_list<const char*> more) {
+    std::vector<std::string> keys = always;
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+  };
+  const struct {
+    const char* args;
+    std::vector<std::string> keys;
+  } rows[] = {
+      {R"({"options":{"volume":true}})", with({"volume"})},
+      {R"({"options":{"volume":true,"sizeTree":true}})", with({"volume", "sizeTree"})},
+      {R"({"options":{"volume":false,"sizeTree":true}})", with({"sizeTree"})},
+      {R"({"options":{"volume":false}})", always},
+      {R"({"options":[5000,10]})", always},
+      {"{}", always},
+  };
+  for (const auto& row : rows) {
+    const Answer a = call("scan_default_locations", row.args);
+    ASSERT_TRUE(a.ok) << row.args << a.text;
+    const auto report = ordered_json::parse(a.text);
+    EXPECT_EQ(keys_of(report), row.keys) << row.args;
+    if (!report.contains("volume")) continue;
+    EXPECT_EQ(report["volume"]["capacityBytes"], capacity) << row.args;
+    EXPECT_LE(report["volume"]["availableBytes"].get<std::uint64_t>(), capacity) << row.args;
+    EXPECT_EQ(keys_of(report["volume"]), (std::vector<std::string>{"capacityBytes", "availableBytes"}));
+  }
+  ScopedEnv gone("HOME", home_.path("gone"));
+  const Answer unread = call("scan_default_locations", R"({"options":{"volume":true}})");
+  ASSERT_TRUE(unread.ok) << unread.text;
+  EXPECT_TRUE(unread.text.ends_with(R"(,"volume":null})")) << unread.text;
+}
+
+// The page reads progress events by the keys of tests/fixtures/progress.json.
+TEST(ScanProgressEvent, NamesExactlyTheKeysOfThePagesFixture) {
+  const ScanProgress progress{.entries = 3, .bytes = 4, .files = 2, .current_dir = "/h/a", .elapsed_ms = 9};
+  EXPECT_EQ(testing::json_shape(ordered_json::parse(scan_progress_json(progress))).dump(2),
+            testing::json_shape(testing::read_fixture("progress.json")).dump(2));
 }
 
 TEST_F(DispatchTest, ScanWithoutHomeFailsWithTheScansMessage) {

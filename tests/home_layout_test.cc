@@ -7,6 +7,7 @@
 #include "base/locations.h"
 #include "rules/cache_rules.h"
 #include "rules/directory_rules.h"
+#include "rules/name_rules.h"
 #include "rules/storage_buckets.h"
 
 namespace vardlune_lite {
@@ -69,6 +70,25 @@ TEST(HomeLayout, ApprovedCacheFoldersAreReachedAndBucketedAsApproved) {
     EXPECT_TRUE(is_own_bucket(parts)) << text(parts);
   }
   EXPECT_GT(approved, 0);
+}
+
+// Every name a name rule knows, in the place of each approved kAnyName: an
+// approved folder the walk does not reach is one whose name the walk leaves
+// out everywhere, the one exception home_layout.h states; a measured name
+// is still reached.
+TEST(HomeLayout, OnlyNamesTheWalkAlwaysLeavesOutAreApprovedUnreached) {
+  int probed = 0;
+  for (const HomeFolder& row : kHomeLayout) {
+    if (!row.has(kApprovedCache) || !row.ends_in_any_name()) continue;
+    for (const NameRule& rule : kNameRules) {
+      Components parts = walked_path(row);
+      parts.back() = rule.name;
+      if (!is_approved_cache_folder(parts)) continue;
+      ++probed;
+      EXPECT_EQ(static_cast<bool>(walk_reaches(parts)), rule.action != Skip) << text(parts);
+    }
+  }
+  EXPECT_GT(probed, 0);
 }
 
 TEST(HomeLayout, EveryBucketFolderIsReached) {

@@ -8,13 +8,12 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "base/unique_fd.h"
+#include "support/file_facts.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -130,12 +129,10 @@ TEST(Measure, PassesExactlySkAndDotInsideTheFolder) {
     tree.dir(name);
     const std::string path = tree.path(name);
     EXPECT_EQ(measure_directory(path), 4096u) << path;
-    std::ifstream in(record, std::ios::binary);
-    std::ostringstream args;
-    args << in.rdbuf();
     char real[PATH_MAX];
     ASSERT_NE(::realpath(path.c_str(), real), nullptr);
-    EXPECT_EQ(args.str(), std::string("-sk") + '\0' + "." + '\0' + real + '\0' + "C" + '\0' + "kept" + '\0')
+    EXPECT_EQ(testing::read_file(record),
+              std::string("-sk") + '\0' + "." + '\0' + real + '\0' + "C" + '\0' + "kept" + '\0')
         << path;
   }
 }

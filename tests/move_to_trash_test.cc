@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/confirmation_token.h"
+#include "support/json_shape.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -170,6 +171,15 @@ TEST(TrashResultJson, KeysInOrderAndNullErrorWhenMoved) {
             "{\"path\":\"/bad-\xef\xbf\xbd\",\"ok\":false,\"error\":\"e\"},"
             "{\"path\":\"/m\",\"ok\":true,\"error\":null,\"note\":\"the Trash could not be listed\"}]");
   EXPECT_EQ(to_json({}), "[]");
+}
+
+// The page reads the results by the keys of tests/fixtures/trash_results.json:
+// one moved, one refused.
+TEST(TrashResultJson, NamesExactlyTheKeysOfThePagesFixture) {
+  const std::vector<TrashResult> results = {{"/Users/ann/Downloads/a.dmg", std::nullopt},
+                                            {"/Users/ann/Documents/b.pdf", "refused"}};
+  EXPECT_EQ(testing::json_shape(nlohmann::ordered_json::parse(to_json(results))).dump(2),
+            testing::json_shape(testing::read_fixture("trash_results.json")).dump(2));
 }
 
 }  // namespace

@@ -7,25 +7,19 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "support/file_facts.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
 namespace {
 
+using testing::read_file;
 using testing::StubPath;
 using testing::TempTree;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(Process, DescribesWaitStatus) {
   const struct {

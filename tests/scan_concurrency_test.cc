@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "scan/scan.h"
@@ -32,16 +34,32 @@ std::size_t open_descriptors() {
 // No child of this process is left, running or zombie.
 bool no_children_left() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 
+// The stand-in `du`, run in the folder it measures, once per measured
+// folder: `checks` (which may sleep or fail), then the number of entries
+// `ls -a` lists as the size.  Shell built-ins only, since a fork per step
+// made these tests cost several times more; `cd -P .` puts the folder's
+// physical path in PWD.
+std::string stand_in_du(std::string_view checks) {
+  std::string script = "cd -P . || exit 1\n";
+  script += checks;
+  script +=
+      "n=2\n"
+      "for f in .* *; do\n"
+      "  case $f in .|..) continue;; esac\n"
+      "  if [ -e \"$f\" ] || [ -L \"$f\" ]; then n=$((n + 1)); fi\n"
+      "done\n"
+      "printf '%s\\t.\\n' \"$n\"\n";
+  return script;
+}
+
 class ScanConcurrency : public ::testing::Test {
  protected:
   ScanConcurrency() : home_env_("HOME", home_.root()) {
     // Sizes follow the folder's contents; some folders answer late, one never
     // answers well, so results come back out of walk order.
     stubs_.stub("du",
-                "name=$(basename \"$(pwd -P)\")\n"
-                "case \"$name\" in *slow*) sleep 0.2;; esac\n"
-                "case \"$name\" in *broken*) echo 'du: cannot read' >&2; exit 1;; esac\n"
-                "printf '%s\\t.\\n' $(ls -a | wc -l)");
+                stand_in_du("case ${PWD##*/} in *slow*) sleep 0.2;; esac\n"
+                            "case ${PWD##*/} in *broken*) echo 'du: cannot read' >&2; exit 1;; esac\n"));
   }
 
   std::string scan_json(unsigned threads, ScanOptions options = {100000000, 64}) {
@@ -135,9 +153,7 @@ TEST_F(ScanConcurrency, SameReportAsOneThreadOnALargeGeneratedTree) {
 // what comes after them until their sizes come, whatever order they come
 // in.  Same tree as the one-thread scan.
 TEST_F(ScanConcurrency, SizeTreeWaitsForSlowMeasuresTheSameWay) {
-  stubs_.stub("du",
-              "case \"$(pwd -P)\" in */slow*) sleep 0.3;; esac\n"
-              "printf '%s\\t.\\n' $(ls -a | wc -l)");
+  stubs_.stub("du", stand_in_du("case $PWD in */slow*) sleep 0.3;; esac\n"));
   for (int s = 0; s < 8; ++s) home_.file("Documents/slow" + std::to_string(s) + "/node_modules/x", 1);
   for (int b = 0; b < 8; ++b) {
     for (int f = 0; f < 2200; ++f) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/identity.h"
+#include "support/json_shape.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -41,6 +42,12 @@ TEST(ScanEnvironment, WholeRecordIsCompactAndInOrder) {
   for (const auto& location : record["protectedLocations"]) {
     EXPECT_EQ(location["path"], "/Users/ann/" + location["label"].get<std::string>()) << location.dump();
   }
+}
+
+// The page reads the record by the keys of tests/fixtures/environment.json.
+TEST(ScanEnvironment, NamesExactlyTheKeysOfThePagesFixture) {
+  EXPECT_EQ(testing::json_shape(ordered_json::parse(scan_environment_json_for("/Users/ann"))).dump(2),
+            testing::json_shape(testing::read_fixture("environment.json")).dump(2));
 }
 
 TEST(ScanEnvironment, AddressAndVersionMatchTheIdentity) {

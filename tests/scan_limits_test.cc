@@ -10,9 +10,9 @@
 #include <chrono>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,9 +31,15 @@ using testing::StubPath;
 using testing::TempTree;
 
 // The report with its two timings blanked.
-std::string without_timings(const std::string& json_text) {
-  static const std::regex timings(R"re("(scannedAtEpochMs|durationMs)":[0-9]+)re");
-  return std::regex_replace(json_text, timings, "\"$1\":0");
+std::string without_timings(std::string json_text) {
+  for (const std::string_view key : {"\"scannedAtEpochMs\":", "\"durationMs\":"}) {
+    const std::size_t at = json_text.find(key);
+    if (at == std::string::npos) continue;
+    const std::size_t digits = at + key.size();
+    const std::size_t end = json_text.find_first_not_of("0123456789", digits);
+    json_text.replace(digits, end - digits, "0");
+  }
+  return json_text;
 }
 
 std::string describe(const CliRun& run) {

@@ -56,5 +56,34 @@ TEST(ScanOptionsDecoding, RejectedForms) {
   EXPECT_NE(shape.error().find("struct ScanOptions"), std::string::npos) << shape.error();
 }
 
+// The switches are read only from the object form; absent and null are off.
+TEST(ScanOptionsDecoding, SizeTreeAndVolumeSwitches) {
+  const struct {
+    const char* json;
+    bool size_tree;
+    bool volume;
+  } rows[] = {
+      {"{}", false, false},
+      {"[5,6]", false, false},
+      {R"({"volume":true})", false, true},
+      {R"({"volume":null,"sizeTree":true})", true, false},
+      {R"({"volume":true,"sizeTree":true,"maxEntries":3})", true, true},
+      {R"({"volume":false,"sizeTree":false})", false, false},
+  };
+  for (const auto& row : rows) {
+    const auto options = decode_scan_options(nlohmann::json::parse(row.json));
+    ASSERT_TRUE(options.has_value()) << row.json << ": " << options.error();
+    EXPECT_EQ(options->size_tree, row.size_tree) << row.json;
+    EXPECT_EQ(options->volume, row.volume) << row.json;
+  }
+  for (const char* bad :
+       {R"({"volume":1})", R"({"volume":"true"})", R"({"volume":{}})", R"({"sizeTree":[]})"}) {
+    const auto options = decode_scan_options(nlohmann::json::parse(bad));
+    ASSERT_FALSE(options.has_value()) << bad;
+    EXPECT_NE(options.error().find("expected a boolean"), std::string::npos)
+        << bad << ": " << options.error();
+  }
+}
+
 }  // namespace
 }  // namespace vardlune_lite

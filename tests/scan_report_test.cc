@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
+
+#include "support/json_shape.h"
 
 namespace vardlune_lite {
 namespace {
+
+using testing::json_shape;
+using testing::read_fixture;
 
 TEST(ScanReportEncoding, EmptyReportIsCompactAndOrdered) {
   EXPECT_EQ(to_json(ScanReport{}),
@@ -40,6 +43,31 @@ TEST(ScanReportEncoding, RecordsKeepTheirKeyOrderAndFullIntegers) {
   EXPECT_TRUE(nlohmann::json::accept(text));
 }
 
+// The volume comes after every key the report always had and before the
+// size tree, which stays last; unread figures are null, not left out.
+TEST(ScanReportEncoding, VolumeSitsJustBeforeTheSizeTree) {
+  const std::string stem = to_json(ScanReport{}).substr(0, to_json(ScanReport{}).size() - 1);
+  const struct {
+    std::optional<VolumeSpace> volume;
+    bool tree;
+    const char* tail;
+  } rows[] = {
+      {VolumeSpace{UINT64_MAX, 7}, false,
+       R"(,"volume":{"capacityBytes":18446744073709551615,"availableBytes":7}})"},
+      {std::nullopt, false, R"(,"volume":null})"},
+      {std::nullopt, true, R"(,"volume":null,"sizeTree":{"name":"")"},
+      {VolumeSpace{9, 0}, true, R"(,"volume":{"capacityBytes":9,"availableBytes":0},"sizeTree":{"name":"")"},
+  };
+  for (const auto& row : rows) {
+    ScanReport r;
+    r.volume = row.volume;
+    if (row.tree) r.size_tree.emplace();
+    const std::string text = to_json(r);
+    EXPECT_EQ(text.substr(0, stem.size() + std::string_view(row.tail).size()), stem + row.tail);
+    EXPECT_TRUE(nlohmann::json::accept(text)) << text;
+  }
+}
+
 TEST(ScanReportEncoding, BytesThatAreNotUtf8AreReplacedNotThrownOn) {
   // A reason can carry an OS error text from a Latin-1 locale.
   const struct {
@@ -60,30 +88,11 @@ TEST(ScanReportEncoding, BytesThatAreNotUtf8AreReplacedNotThrownOn) {
   }
 }
 
-// The page reads the report by the keys of tests/fixtures/scan_report.json,
-// which its own tests hold types.ts to.  Every list here has one element and
-// the size tree a child, so every key the writer knows appears: the report
-// must name exactly the fixture's keys, in its order, with its value types.
-nlohmann::ordered_json shape_of(const nlohmann::ordered_json& value) {
-  if (value.is_object()) {
-    nlohmann::ordered_json shape = nlohmann::ordered_json::object();
-    for (const auto& [key, field] : value.items()) shape[key] = shape_of(field);
-    return shape;
-  }
-  if (value.is_array()) {
-    nlohmann::ordered_json shape = nlohmann::ordered_json::array();
-    if (!value.empty()) shape.push_back(shape_of(value.front()));
-    return shape;
-  }
-  return value.is_number() ? "number" : value.type_name();
-}
-
+// The page reads the report by the keys of tests/fixtures/scan_report.json.
+// Every list here has one element and the size tree a child, as in the
+// fixture, so every key the writer knows appears: the report must name
+// exactly the fixture's keys, in its order, with its value types.
 TEST(ScanReportEncoding, NamesExactlyTheKeysOfThePagesFixture) {
-  std::ifstream in(std::string(VARDLUNE_SOURCE_DIR) + "/tests/fixtures/scan_report.json");
-  ASSERT_TRUE(in) << "tests/fixtures/scan_report.json";
-  std::stringstream fixture;
-  fixture << in.rdbuf();
-
   ScanReport r;
   r.roots.push_back({"Home folder", "/h", 4, 3, 2, true});
   r.top_files.push_back({"a", "/h/a", 3, 1});
@@ -98,9 +107,10 @@ TEST(ScanReportEncoding, NamesExactlyTheKeysOfThePagesFixture) {
   r.size_tree->name = "h";
   r.size_tree->path = "/h";
   r.size_tree->children.push_back(file);
+  r.volume = VolumeSpace{8192, 4096};
 
-  EXPECT_EQ(shape_of(nlohmann::ordered_json::parse(to_json(r))).dump(2),
-            shape_of(nlohmann::ordered_json::parse(fixture.str())).dump(2));
+  EXPECT_EQ(json_shape(nlohmann::ordered_json::parse(to_json(r))).dump(2),
+            json_shape(read_fixture("scan_report.json")).dump(2));
 }
 
 }  // namespace

@@ -20,18 +20,6 @@ using testing::ScopedEnv;
 using testing::StubPath;
 using testing::TempTree;
 
-std::string kind_name(SizeTreeKind kind) {
-  switch (kind) {
-    case SizeTreeKind::Dir:
-      return "dir";
-    case SizeTreeKind::Measured:
-      return "measured";
-    case SizeTreeKind::File:
-      return "file";
-  }
-  return "?";
-}
-
 std::size_t count_nodes(const SizeTreeNode& node) {
   std::size_t count = 1;
   for (const SizeTreeNode& child : node.children) count += count_nodes(child);
@@ -132,7 +120,7 @@ TEST_F(SizeTreeScan, NodesByTable) {
     const std::string path = row.path.empty() ? home_.root() : home_.path(row.path);
     const SizeTreeNode* node = find_node(root, path);
     ASSERT_NE(node, nullptr) << row.path;
-    EXPECT_EQ(kind_name(node->kind), row.kind) << row.path;
+    EXPECT_EQ(kind_text(node->kind), row.kind) << row.path;
     EXPECT_EQ(node->bytes, row.bytes) << row.path;
     EXPECT_EQ(node->files, row.files) << row.path;
     std::vector<std::string> names;

@@ -2,8 +2,43 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rules/directory_rules.h"
+#include "rules/name_rules.h"
+
 namespace vardlune_lite {
 namespace {
+
+// A project folder is known in three places that must agree: the name rules
+// measure it whole, the bucket rule makes it a bucket of its own wherever it
+// sits, and the page has words for it (its parity test reads the same list).
+// Besides them the name rules measure only the media libraries, which stay
+// in their top-level folder's bucket.
+TEST(StorageBuckets, ProjectFoldersAreMeasuredWholeAndBucketsOfTheirOwn) {
+  const std::set<std::string_view> media = {"Music Library.musiclibrary", "Photos Library.photoslibrary"};
+  std::set<std::string_view> measured;
+  for (const NameRule& rule : kNameRules) {
+    if (rule.action == DirectoryAction::Measure && !media.contains(rule.name)) measured.insert(rule.name);
+  }
+  std::set<std::string_view> bucketed(std::begin(kProjectFolderNames), std::end(kProjectFolderNames));
+  bucketed.insert(kNodeModules);
+  EXPECT_EQ(measured, bucketed) << "a project folder in one list only";
+  for (const std::string_view name : bucketed) {
+    const std::vector<std::string> parts = {"code", "app", std::string(name)};
+    EXPECT_EQ(directory_action(name, parts), DirectoryAction::Measure) << name;
+    const std::string folder = "/Users/ann/code/app/" + std::string(name);
+    EXPECT_EQ(storage_bucket_path("/Users/ann", folder + "/x/y"), folder) << name;
+  }
+  for (const std::string_view name : media) {
+    EXPECT_EQ(storage_bucket_path("/Users/ann", "/Users/ann/Music/" + std::string(name) + "/x"),
+              "/Users/ann/Music");
+  }
+}
 
 TEST(StorageBuckets, TableOfPaths) {
   const struct {

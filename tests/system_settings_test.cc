@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "support/file_facts.h"
 #include "support/temp_tree.h"
 
 namespace vardlune_lite {
@@ -52,12 +50,9 @@ TEST(SystemSettings, PassesOnlyThePaneAddress) {
 
   ASSERT_TRUE(open_full_disk_access_settings().has_value());
 
-  std::ifstream in(record, std::ios::binary);
-  std::ostringstream args;
-  args << in.rdbuf();
   const std::string url = "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
   EXPECT_EQ(url.size(), 72u);
-  EXPECT_EQ(args.str(), url + '\0');
+  EXPECT_EQ(testing::read_file(record), url + '\0');
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <iostream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,6 +34,14 @@ using testing::inode_of;
 using testing::read_file;
 using testing::StubPath;
 using testing::TempTree;
+
+// `text` with every "{H}" replaced by the case's home folder.
+std::string with_home(std::string text, const std::string& home) {
+  for (std::size_t at = text.find("{H}"); at != std::string::npos; at = text.find("{H}", at + home.size())) {
+    text.replace(at, 3, home);
+  }
+  return text;
+}
 
 constexpr const char* kStillInPlace =
     "Error during a `trash` operation: Unknown { description: \"the move reported success but the item is "
@@ -243,7 +250,7 @@ TEST_F(TrashFinderTest, AStandInThatMovesSomethingElseIsAFailure) {
       continue;
     }
     ASSERT_FALSE(moved.has_value()) << row.name;
-    const std::string reason = std::regex_replace(row.reason, std::regex("\\{H\\}"), case_home.root());
+    const std::string reason = with_home(row.reason, case_home.root());
     EXPECT_EQ(moved.error(), "Error during a `trash` operation: Unknown { description: \"" + reason + "\" }")
         << row.name;
   }

@@ -8,7 +8,6 @@
 #include <functional>
 #include <latch>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +18,7 @@
 #include "cleanup/trash_mover.h"
 #include "support/file_facts.h"
 #include "support/temp_tree.h"
+#include "support/trash_info.h"
 
 namespace vardlune_lite {
 namespace {
@@ -138,8 +138,6 @@ TEST_F(TrashFreedesktopTest, RecordsNamesAndFoldersFollowTheTrashRules) {
       {"F\xc3\xafilm~_-.mov", "F%C3%AFilm~_-.mov"},
       {"new\nline?.txt", "new%0Aline%3F.txt"},
   };
-  const std::regex record(
-      "\\[Trash Info\\]\nPath=([^\n]*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
   for (const Row& row : rows) {
     home.file("Downloads/" + row.name);
     const std::string path = home.path("Downloads/" + row.name);
@@ -147,9 +145,8 @@ TEST_F(TrashFreedesktopTest, RecordsNamesAndFoldersFollowTheTrashRules) {
     ASSERT_TRUE(results.has_value()) << row.name;
     ASSERT_TRUE((*results)[0].ok()) << row.name << ": " << *(*results)[0].error;
     const std::string text = read_file(fs::path(trash) / "info" / (row.name + ".trashinfo"));
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(text, match, record)) << row.name << ": " << text;
-    EXPECT_EQ(match[1].str(), home.root() + "/Downloads/" + row.encoded) << row.name;
+    EXPECT_EQ(testing::whole_trash_info_path(text), home.root() + "/Downloads/" + row.encoded)
+        << row.name << ": " << text;
     EXPECT_TRUE(fs::exists(fs::path(trash) / "files" / row.name)) << row.name;
   }
   for (const char* folder : {"", "/files", "/info"}) {

@@ -19,7 +19,6 @@
 #include <iostream>
 #include <memory>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "support/namespace_child.h"
 #include "support/racer.h"
 #include "support/temp_tree.h"
+#include "support/trash_info.h"
 
 namespace vardlune_lite {
 namespace {
@@ -90,8 +90,6 @@ class TrashRecordKill : public ::testing::Test {
     int kills = 0;
     for (int round = 0; round < rounds; ++round) kills += kill_one(when, round, random) ? 1 : 0;
 
-    const std::regex whole(
-        "\\[Trash Info\\]\nPath=/[^\n]*\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
     int records = 0, broken = 0, other_files = 0;
     std::string a_broken_one;
     for (const auto& entry : fs::directory_iterator(data.path("Trash/info"))) {
@@ -101,7 +99,8 @@ class TrashRecordKill : public ::testing::Test {
       }
       ++records;
       const std::string text = read_file(entry.path());
-      if (!std::regex_match(text, whole)) {
+      const auto path = testing::whole_trash_info_path(text);
+      if (!path || !path->starts_with('/')) {
         ++broken;
         a_broken_one = entry.path().filename().string() + ": \"" + text + "\"";
       }

@@ -525,11 +525,11 @@ TEST_P(WalkerTest, ChainWithBranchesDeeperThanTheLimitReopensEveryLevel) {
   }
 }
 
-// File metadata read ahead on the walker's own thread is the metadata the
-// walk would read itself: same items, same sizes, same failures, within the
-// descriptor limit (plus what the worker may hold), through
-// deep trees that close and reopen levels and listings read in many chunks.
-TEST(WalkerConcurrency, StatAheadGivesTheSameItemsAndMetadata) {
+// File metadata read ahead is the metadata the walk would read itself: same
+// items, same sizes, same failures, within the descriptor limit (plus what
+// the worker may hold), through deep trees that close and reopen levels and
+// a folder whose listing is read in many chunks.
+TEST(WalkerConcurrency, ReadAheadGivesTheSameFileSizesInDeepAndWideFolders) {
   TempTree tree;
   std::string rel = "deep";
   for (int level = 0; level < 30; ++level) {

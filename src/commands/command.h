@@ -30,8 +30,4 @@ using CommandAnswer = std::expected<std::string, std::string>;
 // everything it captured.
 using CommandJob = std::function<CommandAnswer()>;
 
-// The caller wires AppState in before any call; a missing one is answered
-// with "state not managed for field `appState` on command `{name}`".
-std::expected<std::shared_ptr<AppState>, std::string> require_app_state(const CommandCall& call);
-
 }  // namespace vardlune_lite

@@ -4,9 +4,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/locations.h"
+#include "platform/volume_space.h"
 #include "scan/scan.h"
 
 namespace vardlune_lite {
+
+std::string scan_progress_json(const ScanProgress& p) {
+  nlohmann::ordered_json payload;
+  payload["entries"] = p.entries;
+  payload["bytes"] = p.bytes;
+  payload["files"] = p.files;
+  payload["currentDir"] = std::string(p.current_dir);
+  payload["elapsedMs"] = p.elapsed_ms;
+  payload["final"] = p.final;
+  return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 namespace {
 
 // Sends progress to the page as events; called on the scan's worker thread.
@@ -15,15 +29,7 @@ class EventProgress final : public ScanObserver {
   explicit EventProgress(std::shared_ptr<ProgressEvents> events) : events_(std::move(events)) {}
 
   void on_progress(const ScanProgress& p) override {
-    nlohmann::ordered_json payload;
-    payload["entries"] = p.entries;
-    payload["bytes"] = p.bytes;
-    payload["files"] = p.files;
-    payload["currentDir"] = std::string(p.current_dir);
-    payload["elapsedMs"] = p.elapsed_ms;
-    payload["final"] = p.final;
-    events_->emit(ProgressEvents::kScanProgressEvent,
-                  payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    events_->emit(ProgressEvents::kScanProgressEvent, scan_progress_json(p));
   }
 
  private:
@@ -40,14 +46,25 @@ std::expected<ScanOptions, std::string> decode_options(const ArgReader& args) {
   return *options;
 }
 
-}  // namespace
+// The home folder's volume, or none when its figures cannot be read.
+std::optional<VolumeSpace> home_volume() {
+  const auto home = find_home();
+  if (!home) return std::nullopt;
+  const auto space = read_volume_space(*home);
+  if (!space) return std::nullopt;
+  return *space;
+}
 
+// The caller wires AppState in before any call; a missing one is answered
+// with "state not managed for field `appState` on command `{name}`".
 std::expected<std::shared_ptr<AppState>, std::string> require_app_state(const CommandCall& call) {
   if (!call.app_state) {
     return std::unexpected(fmt::format("state not managed for field `appState` on command `{}`", call.name));
   }
   return call.app_state;
 }
+
+}  // namespace
 
 CommandAnswer cancel_scan_command(const CommandCall& call) {
   const auto state = require_app_state(call);
@@ -76,6 +93,8 @@ std::expected<CommandJob, std::string> scan_default_locations_command(const Comm
       report = build_scan_report(options, std::move(flag));
     }
     if (!report) return std::unexpected(report.error());
+    // Read after the walk, so the space left is the one beside the totals.
+    if (options.volume) report->volume = home_volume();
     return to_json(*report);
   };
 }

@@ -5,8 +5,12 @@
 #include <expected>
 
 #include "commands/command.h"
+#include "scan/scan_observer.h"
 
 namespace vardlune_lite {
+
+// The payload of one progress event: the keys of tests/fixtures/progress.json.
+std::string scan_progress_json(const ScanProgress& progress);
 
 // Stores true into the flag; answers null.  Arguments are ignored.
 CommandAnswer cancel_scan_command(const CommandCall& call);

@@ -3,7 +3,10 @@
 // whether free cleanup may move it.  The directory rules, the bucket rule and
 // the approved cache folders are all read from these rows, so a new cache
 // folder is one row here (and its copies in the page), and a folder can never
-// be approved without the walk reaching it.
+// be approved without the walk reaching it, with one exception: the name
+// rules (name_rules.h) decide before these rows, so an approved kAnyName
+// folder named as one the walk leaves out everywhere (__pycache__, .svn,
+// .hg) may be moved but is not shown by the scan.
 #pragma once
 
 #include <algorithm>

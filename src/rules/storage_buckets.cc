@@ -11,14 +11,6 @@
 namespace vardlune_lite {
 namespace {
 
-// Project folders that gather everything below them, by rank: the order of
-// this list decides, not the position in the path.
-constexpr std::string_view kProjectFolderNames[] = {
-    ".git",          ".venv",         "venv",        "target",      ".next", ".turbo",
-    ".parcel-cache", ".pytest_cache", ".ruff_cache", ".mypy_cache", "build", "dist",
-};
-
-constexpr std::string_view kNodeModules = "node_modules";
 constexpr std::string_view kLibrary = "Library";
 
 std::string up_to_first(std::string_view home, std::span<const std::string> parts, std::string_view name) {

@@ -11,6 +11,20 @@
 
 namespace vardlune_lite {
 
+// Project folders that gather everything below them, by rank: the order of
+// this list decides, not the position in the path.  Each is also measured
+// whole (name_rules.h) and has words of its own on the page (buckets.ts);
+// tests/storage_buckets_test.cc and the page's parity test hold the three
+// together.
+inline constexpr std::string_view kProjectFolderNames[] = {
+    ".git",          ".venv",         "venv",        "target",      ".next", ".turbo",
+    ".parcel-cache", ".pytest_cache", ".ruff_cache", ".mypy_cache", "build", "dist",
+};
+
+// Above every other rule: everything inside a project's first node_modules
+// is that folder's bucket.
+inline constexpr std::string_view kNodeModules = "node_modules";
+
 // The bucket path (lossy text) of a counted file or measured directory.
 std::string storage_bucket_path(std::string_view home, std::string_view path);
 

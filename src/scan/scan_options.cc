@@ -48,10 +48,13 @@ std::expected<ScanOptions, std::string> decode_scan_options(const json& value) {
       if (!decoded) return std::unexpected(decoded.error());
       *field = *decoded;
     }
-    if (const auto it = value.find("sizeTree"); it != value.end()) {
-      auto tree = decode_scan_switch(*it);
-      if (!tree) return std::unexpected(tree.error());
-      options.size_tree = *tree;
+    for (const auto& [key, field] :
+         {std::pair{"sizeTree", &options.size_tree}, std::pair{"volume", &options.volume}}) {
+      const auto it = value.find(key);
+      if (it == value.end()) continue;
+      auto decoded = decode_scan_switch(*it);
+      if (!decoded) return std::unexpected(decoded.error());
+      *field = *decoded;
     }
     return options;
   }

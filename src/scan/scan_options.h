@@ -17,6 +17,9 @@ struct ScanOptions {
   std::optional<std::uint64_t> max_depth;
   // Adds the size tree to the report; off, the report is as it always was.
   bool size_tree = false;
+  // Adds the home folder's volume figures (capacity, space left) to the
+  // report; the scan command reads them once the walk is done.
+  bool volume = false;
 };
 
 // The limits a scan actually applies: defaults filled in, 0 raised to 1.
@@ -27,7 +30,7 @@ struct ScanLimits {
 ScanLimits effective_limits(const ScanOptions& options);
 
 // Reads the object or two-element array form (only the object form can ask
-// for the size tree).  The error is the JSON
+// for the size tree or the volume).  The error is the JSON
 // reader's mismatch detail, naming "struct ScanOptions" for a wrong shape.
 std::expected<ScanOptions, std::string> decode_scan_options(const nlohmann::json& value);
 

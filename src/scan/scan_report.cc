@@ -50,6 +50,10 @@ class Writer {
     first_ = false;
   }
   void key_only(std::string_view k) { key(k); }
+  void null_value() {
+    out_ += "null";
+    first_ = false;
+  }
   std::string take() { return std::move(out_); }
 
  private:
@@ -99,16 +103,15 @@ void write(Writer& w, const ScanRoot& root) {
   w.end_object();
 }
 
-std::string_view kind_text(SizeTreeKind kind) {
-  switch (kind) {
-    case SizeTreeKind::Dir:
-      return "dir";
-    case SizeTreeKind::Measured:
-      return "measured";
-    case SizeTreeKind::File:
-      return "file";
+void write(Writer& w, const std::optional<VolumeSpace>& volume) {
+  if (!volume) {
+    w.null_value();
+    return;
   }
-  return "dir";
+  w.begin_object();
+  w.field("capacityBytes", volume->capacity_bytes);
+  w.field("availableBytes", volume->available_bytes);
+  w.end_object();
 }
 
 // The tree is at most as deep as its builder lets it grow, so recursion is fine.
@@ -136,6 +139,18 @@ void write_list(Writer& w, std::string_view key, const std::vector<T>& items) {
 
 }  // namespace
 
+std::string_view kind_text(SizeTreeKind kind) {
+  switch (kind) {
+    case SizeTreeKind::Dir:
+      return "dir";
+    case SizeTreeKind::Measured:
+      return "measured";
+    case SizeTreeKind::File:
+      return "file";
+  }
+  return "dir";
+}
+
 std::string to_json(const ScanReport& r) {
   Writer w;
   w.begin_object();
@@ -150,6 +165,10 @@ std::string to_json(const ScanReport& r) {
   write_list(w, "topDirs", r.top_dirs);
   write_list(w, "skipped", r.skipped);
   write_list(w, "errors", r.errors);
+  if (r.volume) {
+    w.key_only("volume");
+    write(w, *r.volume);
+  }
   if (r.size_tree) {
     w.key_only("sizeTree");
     write(w, *r.size_tree);

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/u128.h"
+#include "platform/volume_space.h"
 
 namespace vardlune_lite {
 
@@ -41,6 +43,9 @@ struct ScanError {
 // children's bytes plus other_bytes (saturating like every total).
 enum class SizeTreeKind { Dir, Measured, File };
 
+// The node's "kind" in the report: "dir", "measured" or "file".
+std::string_view kind_text(SizeTreeKind kind);
+
 struct SizeTreeNode {
   std::string name;
   std::string path;
@@ -64,6 +69,10 @@ struct ScanReport {
   std::vector<DiskItem> top_dirs;
   std::vector<ScanError> skipped;
   std::vector<ScanError> errors;
+  // Only when the options asked for it: the home folder's volume, or an
+  // empty inner value (written null) when its figures could not be read.
+  // Written after every other key but the size tree.
+  std::optional<std::optional<VolumeSpace>> volume;
   // Only when the options asked for it; written as the last key.
   std::optional<SizeTreeNode> size_tree;
 };

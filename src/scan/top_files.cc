@@ -6,6 +6,16 @@
 #include "base/path_text.h"
 
 namespace vardlune_lite {
+namespace {
+
+// The label of a file in topFiles: its name cut to 120 scalar values, or
+// "file" when the name is not valid UTF-8.
+std::string file_label(std::string_view name) {
+  if (!is_valid_utf8(name)) return "file";
+  return utf8_prefix(name, 120);
+}
+
+}  // namespace
 
 void TopFiles::offer(std::string_view path, std::string_view name, std::uint64_t bytes) {
   if (!would_enter(bytes)) return;
@@ -25,11 +35,6 @@ std::vector<DiskItem> TopFiles::take() {
   }
   items_.clear();
   return items;
-}
-
-std::string file_label(std::string_view name) {
-  if (!is_valid_utf8(name)) return "file";
-  return utf8_prefix(name, 120);
 }
 
 std::string bucket_label(std::string_view bucket_path) {

@@ -34,10 +34,6 @@ class TopFiles {
   std::vector<Candidate> items_;
 };
 
-// The label of a file in topFiles: its name cut to 120 scalar values, or
-// "file" when the name is not valid UTF-8.
-std::string file_label(std::string_view name);
-
 // The label of a bucket: its last component when valid UTF-8, else the path.
 std::string bucket_label(std::string_view bucket_path);
 

@@ -215,7 +215,7 @@ using TargetTable = std::map<std::string_view, BuiltinTarget, std::less<>>;
 TargetTable build_targets() {
   TargetTable targets;
   for (const auto& op : builtin_operations()) targets[op.command] = {op.group, nullptr};
-  for (const auto table : {std::span<const BuiltinEntry>(kBuiltins), path_builtins()}) {
+  for (const auto table : {window_builtins(), path_builtins()}) {
     for (const auto& entry : table) {
       if (auto it = targets.find(entry.command); it != targets.end()) it->second.run = entry.run;
     }
@@ -224,6 +224,8 @@ TargetTable build_targets() {
 }
 
 }  // namespace
+
+std::span<const BuiltinEntry> window_builtins() { return kBuiltins; }
 
 const BuiltinTarget* find_builtin_target(std::string_view command) {
   static const TargetTable kTargets = build_targets();

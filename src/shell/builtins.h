@@ -49,7 +49,10 @@ const BuiltinTarget* find_builtin_target(std::string_view command);
 // operation this shell does not provide as not supported.
 BuiltinResult run_builtin(const BuiltinTarget& target, const BuiltinCall& call);
 
-// The path group, kept in builtin_paths.cc.
+// The operations this shell provides: those kept in builtins.cc, and the
+// path group, kept in builtin_paths.cc.  Each must be a row of the catalogue
+// (policy/builtin_catalogue.h), or no call can ever reach it.
+std::span<const BuiltinEntry> window_builtins();
 std::span<const BuiltinEntry> path_builtins();
 
 }  // namespace vardlune_lite

@@ -64,6 +64,19 @@ function expectReport(value: unknown): ScanReport {
   return value as unknown as ScanReport;
 }
 
+/** A progress payload with every key the application writes, each of its type; anything else is not shown. */
+function isProgress(value: unknown): value is ScanProgress {
+  return (
+    isObject(value) &&
+    typeof value.entries === 'number' &&
+    typeof value.bytes === 'number' &&
+    typeof value.files === 'number' &&
+    typeof value.currentDir === 'string' &&
+    typeof value.elapsedMs === 'number' &&
+    typeof value.final === 'boolean'
+  );
+}
+
 function expectEnvironment(value: unknown): ScanEnvironment {
   if (!isObject(value) || typeof value.homePath !== 'string' || !Array.isArray(value.protectedLocations)) {
     throw new CommandFailure('scan_environment', 'the application sent an environment this page cannot read');
@@ -121,7 +134,7 @@ export class VardluneClient {
   async onScanProgress(handler: (progress: ScanProgress) => void): Promise<() => void> {
     try {
       return await this.api.listen(PROGRESS_EVENT, (payload) => {
-        if (isObject(payload)) handler(payload as unknown as ScanProgress);
+        if (isProgress(payload)) handler(payload);
       });
     } catch (reason) {
       throw new CommandFailure('listen', failureText(reason));

@@ -45,6 +45,8 @@ export interface ScanReport {
   topDirs: DiskItem[];
   skipped: ScanError[];
   errors: ScanError[];
+  /** The home folder's disk: only when the scan was asked for it; null when the application could not read it. */
+  volume?: { capacityBytes: number; availableBytes: number } | null;
   /** The home folder's largest folders and files, down several levels; only when the scan was asked for it. */
   sizeTree?: SizeNode;
 }

@@ -8,7 +8,7 @@ import {
 import {
   APPROVED_CACHE_FOLDERS, PACKAGE_EXTENSIONS, PERSONAL_FILE_ROOTS, REFUSED_CACHE_PREFIXES, REFUSED_CACHE_SUBSTRINGS, SAFE_CACHE_NAME,
 } from '../../src/approval';
-import { ANY_NAME, TABLE_BUCKETS } from '../../src/buckets';
+import { ANY_NAME, TABLE_BUCKETS, explainBucket } from '../../src/buckets';
 import { CANCELLED_REASON, ENTRY_LIMIT_PREFIX, ENTRY_LIMIT_SUFFIX } from '../../src/problems';
 
 // The page keeps copies of facts the application compiles in. Each copy is read
@@ -18,6 +18,7 @@ const SOURCES = {
   token: 'src/config/confirmation_token.h',
   cacheRules: 'src/rules/cache_rules.h',
   homeLayout: 'src/rules/home_layout.h',
+  storageBuckets: 'src/rules/storage_buckets.h',
   stopReasons: 'src/scan/stop_reasons.h',
   trashLimit: 'src/cleanup/move_to_trash.h',
   trashValidation: 'src/cleanup/trash_validation.cc',
@@ -92,6 +93,16 @@ describe('the page agrees with the application on', () => {
       row.names.map((name) => (name === 'kAnyName' ? ANY_NAME : name)));
     expect(rows.length).toBeGreaterThan(0);
     expect(rows).toEqual(TABLE_BUCKETS.map((row) => [...row.parts]));
+  });
+
+  test('the project folders, each with words of its own wherever it sits', () => {
+    const text = source('storageBuckets');
+    const names = [...strings(arrayBody(text, 'kProjectFolderNames')), ...strings(constant(text, 'kNodeModules'))];
+    expect(names.length).toBeGreaterThan(1);
+    for (const name of names) {
+      const bucket = { label: name, path: `/Users/ann/code/app/${name}`, bytes: 1, files: 1 };
+      expect(['vcs', 'dependencies', 'build', 'devCache'], name).toContain(explainBucket('/Users/ann', bucket).kind);
+    }
   });
 
   test('the names of folders macOS keeps as one item, whose contents are never moved', () => {
