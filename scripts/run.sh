@@ -46,6 +46,7 @@ build() {
   stage_text="building $*…"
   stage "$stage_text"
   echo "== cmake --build build --target $*" >>"$log"
+  rm -f "$status"
   # The status is kept in a file: a pipe's own status is the last command's.
   { cmake --build build -j"$jobs" --target "$@" 2>&1; echo $? >"$status"; } | {
     steps=""
@@ -61,7 +62,7 @@ build() {
     done
     if $tty && [ -n "$steps" ]; then printf '\n' >&2; fi
   }
-  [ "$(cat "$status")" = 0 ] || failed "building $*"
+  [ "$(cat "$status" 2>/dev/null)" = 0 ] || failed "building $*"
 }
 
 stage "installing packages (scripts/setup.sh; quick when they are present)…"

@@ -35,8 +35,8 @@ TEST(Readable, PluralsAndDurations) {
     std::uint64_t ms;
     const char* want;
   } rows[] = {
-      {0, "0 ms"}, {850, "850 ms"}, {4200, "4.2 s"}, {48213, "48.2 s"}, {59960, "60 s"}, {120000, "2 min"},
-      {185000, "3 min 5 s"},
+      {0, "0 ms"},     {850, "850 ms"},   {4200, "4.2 s"},       {48213, "48.2 s"},
+      {59960, "60 s"}, {120000, "2 min"}, {185000, "3 min 5 s"},
   };
   for (const auto& row : rows) EXPECT_EQ(duration_text(row.ms), row.want) << row.ms;
 }
