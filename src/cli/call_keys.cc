@@ -57,16 +57,17 @@ std::vector<std::string> unread_argument_warnings(std::string_view command, cons
       keys.empty() ? std::string("it reads no arguments") : fmt::format("it reads {}", fmt::join(keys, ", "));
   if (!args.is_object()) {
     if (!keys.empty() || !args.empty()) {
-      warnings.push_back(fmt::format("{} reads its arguments by key from a JSON object, so none of ARGS_JSON "
-                                     "is read ({})",
-                                     command, reads));
+      warnings.push_back(
+          fmt::format("{} reads its arguments by key from a JSON object, so none of ARGS_JSON "
+                      "is read ({})",
+                      command, reads));
     }
     return warnings;
   }
   for (const auto& [key, value] : args.items()) {
     if (std::ranges::find(keys, key) == keys.end()) {
-      warnings.push_back(
-          fmt::format("{} does not read the key \"{}\" ({}); it is ignored", command, terminal_text(key), reads));
+      warnings.push_back(fmt::format("{} does not read the key \"{}\" ({}); it is ignored", command,
+                                     terminal_text(key), reads));
       continue;
     }
     if (command != "scan_default_locations" || key != "options" || !value.is_object()) continue;

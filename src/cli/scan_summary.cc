@@ -72,9 +72,11 @@ void print_tree(std::ostream& out, const SizeTreeNode& node, std::size_t rows, i
 }
 
 void print_limits(std::ostream& out, const ScanReport& report, const ScanLimits& limits) {
-  out << fmt::format("Counted up to {} deep; anything deeper is not in these numbers (--max-depth {} goes deeper).\n",
-                     count_of(limits.max_depth, "folder level"), deeper_than(limits.max_depth));
-  if (std::ranges::any_of(report.skipped, [](const ScanError& s) { return is_entry_limit_reason(s.reason); })) {
+  out << fmt::format(
+      "Counted up to {} deep; anything deeper is not in these numbers (--max-depth {} goes deeper).\n",
+      count_of(limits.max_depth, "folder level"), deeper_than(limits.max_depth));
+  if (std::ranges::any_of(report.skipped,
+                          [](const ScanError& s) { return is_entry_limit_reason(s.reason); })) {
     out << fmt::format("Stopped early after {}, the entry limit (raise it with --max-entries).\n",
                        count_of(limits.max_entries, "entry", "entries"));
   }
