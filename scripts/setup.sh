@@ -26,7 +26,9 @@ if [ -n "$missing" ]; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
+  # apt's own words go to standard output: run.sh keeps them in its log, so
+  # that a failed install can be read there.
+  $SUDO apt-get update -q
   # shellcheck disable=SC2086
-  $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+  $SUDO apt-get install -y -q --no-install-recommends $missing
 fi

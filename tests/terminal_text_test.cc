@@ -1,8 +1,10 @@
 #include "cli/terminal_text.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vardlune_lite::cli {
 namespace {
@@ -44,6 +46,25 @@ TEST(TerminalText, ControlCharactersAreShownEscaped) {
       {"big\xf4\x90\x80\x80", "big\\xf4\\x90\\x80\\x80"},
   };
   for (const auto& row : rows) EXPECT_EQ(terminal_text(row.in), row.want) << row.in;
+}
+
+// Every C1 control and every character Unicode marks Bidi_Control, and the
+// two separators that break a line: none reaches the terminal as itself.
+TEST(TerminalText, EveryC1AndBidiControlIsEscaped) {
+  std::vector<char32_t> codes = {0x061C, 0x200E, 0x200F, 0x2028, 0x2029, 0x202A, 0x202B,
+                                 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+  for (char32_t c = 0x80; c <= 0x9F; ++c) codes.push_back(c);
+  for (const char32_t c : codes) {
+    std::string utf8;
+    if (c < 0x800) {
+      utf8 = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      utf8 = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    EXPECT_EQ(terminal_text("a" + utf8 + "b"), fmt::format("a\\u{:04x}b", static_cast<unsigned>(c)))
+        << std::hex << static_cast<unsigned>(c);
+  }
 }
 
 TEST(TerminalTail, CutsBetweenCharactersNeverInsideOne) {

@@ -1,7 +1,10 @@
+#include <fmt/ranges.h>
+
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
 
+#include "cli/call_keys.h"
 #include "cli/cli.h"
 #include "commands/app_state.h"
 
@@ -25,17 +28,27 @@ CallOutcome call_and_wait(std::string_view name, const CallArgs& args) {
   return *outcome;
 }
 
-std::string human_size(std::uint64_t bytes) {
-  static constexpr const char* kUnits[] = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
-  double value = static_cast<double>(bytes);
-  std::size_t unit = 0;
-  while (value >= 1000.0 && unit + 1 < std::size(kUnits)) {
-    value /= 1000.0;
-    ++unit;
+namespace {
+
+// The commands from the bridge's own table, so the list cannot drift.
+std::string call_help_footer() {
+  std::string text = "Commands and the argument keys each reads:\n";
+  for (const CommandEntry& entry : command_table()) {
+    const auto keys = argument_keys(entry.name);
+    text += fmt::format("  {:<32} {}\n", entry.name,
+                        keys.empty() ? "(none)" : fmt::format("{}", fmt::join(keys, ", ")));
   }
-  if (unit == 0) return std::to_string(bytes) + " B";
-  return fmt::format("{:.{}f} {}", value, value < 10 ? 1 : 0, kUnits[unit]);
+  return text +
+         "A key the command does not read is ignored, as the page's calls have it; vardlune call warns "
+         "about\n"
+         "it on standard error.\n"
+         "Exit status: 0 success reply, 1 failure reply (printed as a JSON string) or the reply could not "
+         "be\n"
+         "written, 2 usage error.\n"
+         "Example: vardlune call scan_default_locations '{\"options\":{\"maxEntries\":1000}}'";
 }
+
+}  // namespace
 
 void add_call_command(CLI::App& app, int& exit_code) {
   auto* sub = app.add_subcommand("call", "Run one command as the page would; print its JSON reply.");
@@ -43,10 +56,7 @@ void add_call_command(CLI::App& app, int& exit_code) {
   auto args = std::make_shared<std::string>();
   sub->add_option("NAME", *name, "Command name")->required();
   sub->add_option("ARGS_JSON", *args, "Arguments as a JSON value (default {})");
-  sub->footer(
-      "Exit status: 0 success reply, 1 failure reply (printed as a JSON string) or the reply could not be\n"
-      "written, 2 usage error.\n"
-      "Example: vardlune call scan_default_locations '{\"options\":{\"maxEntries\":1000}}'");
+  sub->footer(call_help_footer());
   sub->callback([name, args, &exit_code] {
     nlohmann::json value = nlohmann::json::object();
     if (!args->empty()) {
@@ -56,6 +66,9 @@ void add_call_command(CLI::App& app, int& exit_code) {
         exit_code = 2;
         return;
       }
+    }
+    for (const std::string& warning : unread_argument_warnings(*name, value)) {
+      std::cerr << "vardlune call: warning: " << warning << '\n';
     }
     const CallOutcome outcome = call_and_wait(*name, CallArgs{value});
     std::cout << outcome.json_text << '\n';

@@ -29,7 +29,4 @@ struct CallOutcome {
 // waits for its reply.  An unknown name answers "Command {name} not found".
 CallOutcome call_and_wait(std::string_view name, const CallArgs& args);
 
-// "1.2 GB", "512 B": decimal units, as the target platform's file manager shows.
-std::string human_size(std::uint64_t bytes);
-
 }  // namespace vardlune_lite::cli

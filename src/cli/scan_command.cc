@@ -5,16 +5,22 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <new>
+#include <tuple>
 
 #include "cli/cli.h"
+#include "cli/readable.h"
+#include "cli/scan_summary.h"
 #include "cli/terminal_text.h"
 #include "platform/process.h"
 #include "scan/scan.h"
-#include "scan/stop_reasons.h"
+#include "scan/top_files.h"
 
 namespace vardlune_lite::cli {
 namespace {
+
+constexpr std::uint64_t kMaxListed = kTopListSize;
 
 // Set before the handler is installed and never changed after; the handler
 // only performs an atomic store on it, which is async-signal-safe because
@@ -44,106 +50,83 @@ class TerminalProgress final : public ScanObserver {
       return;
     }
     const std::string dir = terminal_tail(p.current_dir, 60);
-    std::fprintf(stderr, "\r\033[K%llu entries, %s, %.1fs  %s", static_cast<unsigned long long>(p.entries),
-                 human_size(p.bytes).c_str(), static_cast<double>(p.elapsed_ms) / 1000.0, dir.c_str());
+    std::fputs(fmt::format("\r\033[K{}, {}, {:.1f} s  {}", count_of(p.entries, "entry", "entries"),
+                           human_size(p.bytes), static_cast<double>(p.elapsed_ms) / 1000.0, dir)
+                   .c_str(),
+               stderr);
     std::fflush(stderr);
   }
 };
 
-void print_items(const char* title, const std::vector<DiskItem>& items, std::size_t limit, bool show_files) {
-  std::cout << '\n' << title << '\n';
-  if (items.empty()) std::cout << "  (none)\n";
-  for (std::size_t i = 0; i < items.size() && i < limit; ++i) {
-    const DiskItem& item = items[i];
-    std::cout << fmt::format("  {:>9}  {}", human_size(item.bytes), terminal_text(item.path));
-    if (show_files) std::cout << fmt::format("  ({} file{})", item.files, item.files == 1 ? "" : "s");
-    std::cout << '\n';
+// A flag's whole number, or the message that says what it takes.  Read
+// here rather than by CLI11, whose words ("expected u64") are a programmer's.
+std::expected<std::uint64_t, std::string> whole_number(std::string_view flag, const std::string& text,
+                                                       std::uint64_t least, std::uint64_t most) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto parsed = std::from_chars(text.data(), end, value);
+  if (text.empty() || parsed.ec != std::errc() || parsed.ptr != end || value < least || value > most) {
+    return std::unexpected(fmt::format("{} expects a whole number from {} to {}, not \"{}\"", flag, least,
+                                       most, terminal_text(text)));
   }
+  return value;
 }
 
-// The size tree's first levels, indented, each folder's largest first.
-void print_tree(const SizeTreeNode& node, std::size_t limit, int levels, int indent) {
-  for (std::size_t i = 0; i < node.children.size() && i < limit; ++i) {
-    const SizeTreeNode& child = node.children[i];
-    std::cout << fmt::format("  {:>9}  {}{}{}\n", human_size(child.bytes),
-                             std::string(2 * static_cast<std::size_t>(indent), ' '),
-                             terminal_text(child.name), child.kind == SizeTreeKind::File ? "" : "/");
-    if (levels > 1) print_tree(child, limit, levels - 1, indent + 1);
-  }
-  const std::size_t hidden = node.children.size() > limit ? node.children.size() - limit : 0;
-  const std::uint64_t rest = node.other_count + hidden;
-  if (rest > 0) {
-    std::cout << fmt::format("  {:>9}  {}({} more)\n", "",
-                             std::string(2 * static_cast<std::size_t>(indent), ' '), rest);
-  }
-}
+// The flags as typed; the numbers are read in the callback.
+struct ScanFlags {
+  std::optional<std::string> max_entries, max_depth, top, threads;
+  bool json = false;
+  bool size_tree = false;
+};
 
-void print_summary(const ScanReport& r, std::size_t limit) {
-  for (const ScanRoot& root : r.roots) {
-    std::cout << fmt::format("{}: {}\n", terminal_text(root.label), terminal_text(root.path));
-  }
-  std::cout << fmt::format("Total: {} in {} files and {} folders, scanned in {:.1f}s{}\n",
-                           human_size(r.total_bytes), r.total_files, r.total_dirs,
-                           static_cast<double>(r.duration_ms) / 1000.0,
-                           r.cancelled ? " (cancelled: partial results)" : "");
-  for (const ScanError& s : r.skipped) {
-    if (is_entry_limit_reason(s.reason)) {
-      std::cout << fmt::format("Stopped early: {} (raise it with --max-entries)\n", s.reason);
-    }
-  }
-  print_items("Largest folders:", r.top_dirs, limit, true);
-  print_items("Largest files:", r.top_files, limit, false);
-  if (r.size_tree) {
-    std::cout << "\nWhere the space is (two levels):\n";
-    print_tree(*r.size_tree, limit, 2, 0);
-  }
-  std::cout << fmt::format("\nSkipped: {} paths. Could not read: {} paths. Use --json for the full report.\n",
-                           r.skipped.size(), r.errors.size());
-}
+struct ScanChoice {
+  ScanOptions options;
+  std::size_t top = 15;
+  unsigned threads = 0;
+};
 
-// The JSON route's rule for a limit, so that "-1" is refused here as there
-// instead of wrapping round to 2^64 - 1.
-std::string check_scan_limit(std::string& text) {
-  auto value = nlohmann::json::parse(text, nullptr, false);
-  if (value.is_discarded() || !value.is_number()) value = text;
-  const auto limit = decode_scan_limit(value);
-  return limit ? std::string() : limit.error();
-}
-
-// The same rule, and no more threads than a scan uses.
-std::string check_thread_count(std::string& text) {
-  if (std::string error = check_scan_limit(text); !error.empty()) return error;
-  unsigned long long count = 0;
-  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (parsed.ec != std::errc() || count > kMaxScanThreads) {
-    return fmt::format("invalid value: integer `{}`, expected at most {}", text, kMaxScanThreads);
+std::expected<ScanChoice, std::string> read_flags(const ScanFlags& flags) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  ScanChoice choice;
+  choice.options.size_tree = flags.size_tree;
+  for (const auto& [flag, text, field] :
+       {std::tuple{"--max-entries", &flags.max_entries, &choice.options.max_entries},
+        std::tuple{"--max-depth", &flags.max_depth, &choice.options.max_depth}}) {
+    if (!text->has_value()) continue;
+    const auto value = whole_number(flag, **text, 1, kMost);
+    if (!value) return std::unexpected(value.error());
+    *field = *value;
   }
-  return {};
+  if (flags.top) {
+    const auto top = whole_number("--top", *flags.top, 0, kMaxListed);
+    if (!top) return std::unexpected(top.error());
+    choice.top = static_cast<std::size_t>(*top);
+  }
+  if (flags.threads) {
+    const auto threads = whole_number("--threads", *flags.threads, 0, kMaxScanThreads);
+    if (!threads) return std::unexpected(threads.error());
+    choice.threads = static_cast<unsigned>(*threads);
+  }
+  return choice;
 }
 
 }  // namespace
 
 void add_scan_command(CLI::App& app, int& exit_code) {
   auto* sub = app.add_subcommand("scan", "Scan the home folder and print what takes the most space.");
-  struct Flags {
-    std::optional<std::uint64_t> max_entries;
-    std::optional<std::uint64_t> max_depth;
-    bool json = false;
-    std::size_t top = 15;
-    unsigned threads = 0;
-    bool size_tree = false;
-  };
-  auto flags = std::make_shared<Flags>();
-  const CLI::Validator scan_limit(check_scan_limit, "UINT64");
+  auto flags = std::make_shared<ScanFlags>();
   sub->add_option("--max-entries", flags->max_entries,
-                  fmt::format("Largest number of entries to read (default {})", kDefaultMaxEntries))
-      ->check(scan_limit);
+                  fmt::format("Most files and folders to read, 1 or more (default {})", kDefaultMaxEntries))
+      ->type_name("N");
   sub->add_option("--max-depth", flags->max_depth,
-                  fmt::format("Deepest folder level to read (default {})", kDefaultMaxDepth))
-      ->check(scan_limit);
-  sub->add_option("--top", flags->top, "Rows to show per list in the summary (default 15, at most 50)")
-      ->check(scan_limit);
-  sub->add_flag("--json", flags->json, "Print the scan report as JSON");
+                  fmt::format("Deepest folder level to read, 1 or more (default {})", kDefaultMaxDepth))
+      ->type_name("N");
+  sub->add_option("--top", flags->top,
+                  fmt::format("Rows to show per list in the summary (default 15, at most {})", kMaxListed))
+      ->type_name("N");
+  sub->add_flag("--json", flags->json,
+                "Print the scan report as JSON (names as they are, sizes in bytes); a cancelled scan "
+                "still prints its report, with \"cancelled\": true");
   sub->add_flag("--size-tree", flags->size_tree,
                 "Also build the size tree: the largest items in every folder, down to any depth");
   sub->add_option(
@@ -151,8 +134,18 @@ void add_scan_command(CLI::App& app, int& exit_code) {
          fmt::format("Threads to use; 1 walks and measures on one thread, 0 (default) uses every core "
                      "(at most {})",
                      kMaxScanThreads))
-      ->check(CLI::Validator(check_thread_count, "UINT"));
+      ->type_name("N");
+  sub->footer(
+      "Ctrl-C stops the scan and prints what was found so far, marked as cancelled, then exits with\n"
+      "status 130; a second Ctrl-C exits at once.  Exit status: 0 done, 1 the scan failed or its\n"
+      "output could not be written, 2 usage error, 130 cancelled, 143 ended by SIGTERM.");
   sub->callback([flags, &exit_code] {
+    const auto choice = read_flags(*flags);
+    if (!choice) {
+      std::cerr << "vardlune scan: " << choice.error() << '\n';
+      exit_code = 2;
+      return;
+    }
     const CancelFlag cancel = make_cancel_flag();
     g_cancel = cancel.get();
     struct sigaction action {};
@@ -166,8 +159,7 @@ void add_scan_command(CLI::App& app, int& exit_code) {
     const bool live = ::isatty(STDERR_FILENO) != 0;
     std::expected<ScanReport, std::string> report;
     try {
-      report = build_scan_report(ScanOptions{flags->max_entries, flags->max_depth, flags->size_tree}, cancel,
-                                 live ? &progress : nullptr, flags->threads);
+      report = build_scan_report(choice->options, cancel, live ? &progress : nullptr, choice->threads);
     } catch (const std::bad_alloc&) {
       report = std::unexpected("out of memory");
     } catch (const std::exception& e) {
@@ -182,7 +174,7 @@ void add_scan_command(CLI::App& app, int& exit_code) {
       if (flags->json) {
         std::cout << to_json(*report) << '\n';
       } else {
-        print_summary(*report, flags->top);
+        print_summary(std::cout, *report, {choice->top, effective_limits(choice->options)});
       }
     } catch (const std::bad_alloc&) {
       // The report was built but its text could not be: a failure, not an abort.
@@ -191,7 +183,9 @@ void add_scan_command(CLI::App& app, int& exit_code) {
       exit_code = 1;
       return;
     }
-    exit_code = 0;
+    // Partial results are not a finished scan: a script must not take them for one.
+    if (report->cancelled) std::cerr << "vardlune scan: cancelled; the report is partial\n";
+    exit_code = report->cancelled ? 130 : 0;
   });
 }
 
