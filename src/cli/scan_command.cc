@@ -161,6 +161,7 @@ void add_scan_command(CLI::App& app, int& exit_code) {
     sigaction(SIGINT, &action, nullptr);
     action.sa_handler = on_terminate;
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 
     TerminalProgress progress;
     const bool live = ::isatty(STDERR_FILENO) != 0;

@@ -79,7 +79,9 @@ class RunningSlot {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
-  void set(pid_t pid) { slot_->store(pid); }
+  void set(pid_t pid) {
+    if (slot_ != nullptr) slot_->store(pid);
+  }
   void release() {
     if (slot_ != nullptr) slot_->store(0);
     slot_ = nullptr;
@@ -391,7 +393,9 @@ std::expected<CapturedRun, LaunchError> run_captured(const std::string& program,
   if (rc != 0) return std::unexpected(LaunchError{rc});
   RunningSlot slot;
   std::expected<pid_t, LaunchError> pid = std::unexpected(LaunchError{ECANCELED});
-  {
+  if (options.users_program) {
+    pid = setup.spawn(program, args, options.plain_locale);
+  } else {
     const SignalsHeld held;
     if (slot.claim()) {
       pid = setup.spawn(program, args, options.plain_locale);
