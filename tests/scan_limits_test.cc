@@ -210,8 +210,8 @@ TEST_F(ScanLimits, NoChildOutlivesASigterm) {
   std::uniform_int_distribution<int> delay_us(2'000, 120'000);
   std::vector<pid_t> escaped;
   for (int round = 0; round < 20 && escaped.empty(); ++round) {
-    escaped =
-        escaped_after({"scan", "--json"}, SIGTERM, std::chrono::microseconds(delay_us(random)), pid_file);
+    escaped = escaped_after({"scan", "--json"}, SIGTERM, std::chrono::microseconds(delay_us(random)),
+                            pid_file, std::chrono::milliseconds(150));
     EXPECT_EQ(escaped.size(), 0u) << "round " << round;
   }
   for (const pid_t pid : escaped) ::kill(pid, SIGKILL);

@@ -30,9 +30,9 @@ extern "C" void on_interrupt(int) {
   if (g_cancel != nullptr) g_cancel->store(true);
 }
 
-extern "C" void on_terminate(int) {
+extern "C" void on_terminate(int signal) {
   kill_running_children();
-  _exit(143);
+  _exit(128 + signal);
 }
 
 // One status line on a terminal's standard error, rewritten in place.

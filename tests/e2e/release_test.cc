@@ -310,7 +310,7 @@ TEST_P(ReleaseAppEnding, LeavesNoDuRunning) {
 INSTANTIATE_TEST_SUITE_P(Ways, ReleaseAppEnding,
                          ::testing::Values(Ending::Sigterm, Ending::Sigint, Ending::Sighup, Ending::CtrlQ,
                                            Ending::CloseWindow),
-                         [](const auto& info) { return ending_name(info.param); });
+                         [](const auto& row) { return ending_name(row.param); });
 
 TEST(ReleaseApp, StartWithoutDisplayFailsWithStatus101) {
   const std::string err = window_output() + "/release-no-display.stderr";
