@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,6 +71,8 @@ std::string ending_name(Ending how) {
   }
   return "?";
 }
+
+void PrintTo(Ending how, std::ostream* out) { *out << ending_name(how); }
 
 // Ends the application on `display` (process `pid`, window `window`) the way
 // `how` says; empty, or what went wrong.
