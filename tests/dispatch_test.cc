@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "bridge/job_threads.h"
 #include "commands/app_state.h"
@@ -172,12 +175,6 @@ TEST_F(DispatchTest, RawBytesBodyFailsOnTheFirstKey) {
   EXPECT_EQ(cancel.text, "null");
 }
 
-TEST_F(DispatchTest, BadOptionsLeaveAPendingCancelInPlace) {
-  ASSERT_TRUE(call("cancel_scan", "{}").ok);
-  EXPECT_FALSE(call("scan_default_locations", R"({"options":"x"})").ok);
-  EXPECT_TRUE(state_->scan_cancel->load());
-}
-
 TEST_F(DispatchTest, ScanClearsAnEarlierCancelAndRunsWithDefaults) {
   home_.file("Documents/a", 10);
   ASSERT_TRUE(call("cancel_scan", R"({"ignored":true})").ok);
@@ -299,6 +296,52 @@ TEST_F(DispatchConcurrency, TwoScansRunTogetherAndOneCancelStopsBoth) {
     EXPECT_TRUE(report["cancelled"].get<bool>());
     EXPECT_EQ(report["skipped"].back()["reason"], "scan cancelled by user");
     EXPECT_EQ(a.completions, 1);
+  }
+}
+
+TEST_F(DispatchConcurrency, CancelReachesEveryScanStartedBeforeIt) {
+  for (int i = 0; i < 40; ++i) home_.dir("p" + std::to_string(i) + "/node_modules");
+  // What the page may send right after its cancel, before the running scan
+  // has looked at its flag again.
+  struct Case {
+    const char* what;
+    const char* next_args;  // nullptr: nothing follows
+  };
+  for (const Case& c : {Case{"a new scan", "{}"}, Case{"a scan whose options fail", R"({"options":"x"})"},
+                        Case{"nothing", nullptr}}) {
+    SCOPED_TRACE(c.what);
+    // The first scan's du waits for the gate, so the scan is mid-walk when
+    // the cancel comes.
+    const TempTree gate_dir;
+    const std::string started = gate_dir.path("started"), gate = gate_dir.path("open");
+    stubs_.stub("du", "touch '" + started + "'; while [ ! -e '" + gate +
+                          "' ]; do sleep 0.01; done; printf '4\\t%s\\n' \"$2\"");
+    Call first;
+    ASSERT_TRUE(dispatch_command("scan_default_locations", CallArgs{json::object()}, first.reply(), states_));
+    for (int i = 0; i < 3000 && !std::filesystem::exists(started); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(std::filesystem::exists(started)) << "the first scan never measured";
+    Call cancel, next;
+    ASSERT_TRUE(dispatch_command("cancel_scan", CallArgs{json::object()}, cancel.reply(), states_));
+    if (c.next_args != nullptr) {
+      ASSERT_TRUE(dispatch_command("scan_default_locations", CallArgs{json::parse(c.next_args)}, next.reply(),
+                                   states_));
+    }
+    EXPECT_EQ(cancel.wait().text, "null");
+    std::FILE* f = std::fopen(gate.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const Answer a = first.wait();
+    ASSERT_TRUE(a.ok) << a.text;
+    EXPECT_TRUE(json::parse(a.text)["cancelled"].get<bool>()) << "the cancel was lost";
+    if (c.next_args == nullptr) continue;
+    const Answer b = next.wait();
+    if (b.ok) {
+      EXPECT_FALSE(json::parse(b.text)["cancelled"].get<bool>()) << "a cancel sent before it stopped it";
+    } else {
+      EXPECT_TRUE(json::parse(b.text).get<std::string>().starts_with("invalid args `options`")) << b.text;
+    }
   }
 }
 

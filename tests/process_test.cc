@@ -102,6 +102,29 @@ TEST(Process, ReportsTerminatingSignal) {
   EXPECT_EQ(describe_wait_status(*inherited), "signal: 9 (SIGKILL)");
 }
 
+// An opener that hands the user's browser to a background process and exits
+// leaves that browser running, writing where it likes; a tool of ours leaves
+// nothing behind in its group.
+TEST(Process, WhatTheUsersProgramStartedOutlivesItAndOursDoesNot) {
+  TempTree dir;
+  StubPath stubs;
+  // The "browser" writes once it is on its own, then waits to be looked at.
+  stubs.stub("opener", "(sleep 0.3; echo late; echo late >&2; exec sleep 30) & echo $! > \"$1\"; echo started");
+  for (const bool users : {true, false}) {
+    const std::string pid_file = dir.path(users ? "users.pid" : "ours.pid");
+    const auto ran = run_captured("opener", {pid_file}, CaptureOptions{.users_program = users});
+    ASSERT_TRUE(ran.has_value());
+    EXPECT_EQ(ran->out, users ? "" : "started\n");
+    const pid_t browser = std::stoi(read_file(pid_file));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Zombie or gone both mean it died: only a live process may be in state S.
+    const std::string state = read_file("/proc/" + std::to_string(browser) + "/stat");
+    const bool alive = !state.empty() && state.find(") Z") == std::string::npos;
+    EXPECT_EQ(alive, users) << (users ? "the user's browser was ended with its opener" : "our tool left a process");
+    ::kill(browser, SIGKILL);
+  }
+}
+
 // A GUI runtime commonly ignores SIGPIPE and worker threads often block
 // signals; neither may carry over into the tools we start.
 TEST(Process, ChildStartsWithDefaultSignalHandling) {

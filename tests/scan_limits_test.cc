@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -178,40 +179,88 @@ bool is_escaped_stand_in(pid_t pid) {
                      12);
 }
 
+// The stand-in `du` for the tests below: it writes its process id to
+// `pid_file` and, `pause` seconds later, finishes if the tool is still there;
+// one that finds the tool gone stays on, so an escaped one is still there to
+// be seen.
+void stub_lingering_du(const StubPath& stubs, const std::string& pid_file, const std::string& pause) {
+  stubs.stub("du", "echo $$ >> '" + pid_file + "'\nsleep " + pause +
+                       "\n"
+                       "kill -0 $PPID 2>/dev/null && { printf '4\\t.\\n'; exit 0; }\n"
+                       "exec sleep 4.321");
+}
+
+// Runs the tool with `args`, sends it `signal` after `delay` (none: once the
+// first `du` has started), and returns the stand-ins that outlived it, looked
+// for `linger` later.  Ended by the signal, the tool exits 128 + signal (or
+// dies of it, when the signal came before the tool was ready).
+std::vector<pid_t> escaped_after(const std::vector<std::string>& args, int signal,
+                                 std::optional<std::chrono::microseconds> delay, const std::string& pid_file,
+                                 std::chrono::milliseconds linger) {
+  std::ofstream(pid_file, std::ios::trunc).close();
+  const auto started = testing::start_cli(args, CliOptions{.stdout_mode = testing::Stdout::DevNull});
+  EXPECT_GT(started.pid, 0);
+  if (started.pid <= 0) return {};
+  if (delay) {
+    std::this_thread::sleep_for(*delay);
+  } else {
+    for (int i = 0; i < 5000 && recorded_pids(pid_file).empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  ::kill(started.pid, signal);
+  const CliRun run = testing::finish_cli(started);
+  EXPECT_TRUE(run.exit_code == 128 + signal || run.exit_code == 0 || run.signal == signal) << describe(run);
+  // Long enough for an escaped `du` to have found the tool gone.
+  std::this_thread::sleep_for(linger);
+  std::vector<pid_t> escaped;
+  for (const pid_t pid : recorded_pids(pid_file)) {
+    if (is_escaped_stand_in(pid)) escaped.push_back(pid);
+  }
+  return escaped;
+}
+
 // SIGTERM at any moment, also while a `du` is being started: no child
-// outlives the tool.  A `du` that finds the tool gone stays on, so an escaped
-// one is still there to be seen.
+// outlives the tool.
 TEST_F(ScanLimits, NoChildOutlivesASigterm) {
   if (!std::ifstream("/proc/self/stat")) GTEST_SKIP() << "needs /proc";
   TempTree scratch;
   const std::string pid_file = scratch.path("pids");
   StubPath stubs;
-  stubs.stub("du", "echo $$ >> '" + pid_file +
-                       "'\n"
-                       "sleep 0.01\n"
-                       "kill -0 $PPID 2>/dev/null && { printf '4\\t.\\n'; exit 0; }\n"
-                       "exec sleep 4.321");
+  stub_lingering_du(stubs, pid_file, "0.01");
   for (int p = 0; p < 300; ++p) home_.dir("p" + std::to_string(p) + "/node_modules");
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<int> delay_us(2'000, 120'000);
   std::vector<pid_t> escaped;
   for (int round = 0; round < 20 && escaped.empty(); ++round) {
-    std::ofstream(pid_file, std::ios::trunc).close();
-    const auto started =
-        testing::start_cli({"scan", "--json"}, CliOptions{.stdout_mode = testing::Stdout::DevNull});
-    ASSERT_GT(started.pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-    ::kill(started.pid, SIGTERM);
-    const CliRun run = testing::finish_cli(started);
-    EXPECT_TRUE(run.exit_code == 143 || run.exit_code == 0 || run.signal == SIGTERM) << describe(run);
-    // Long enough for an escaped `du` to have found the tool gone.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    for (const pid_t pid : recorded_pids(pid_file)) {
-      if (is_escaped_stand_in(pid)) escaped.push_back(pid);
-    }
+    escaped = escaped_after({"scan", "--json"}, SIGTERM, std::chrono::microseconds(delay_us(random)),
+                            pid_file, std::chrono::milliseconds(150));
     EXPECT_EQ(escaped.size(), 0u) << "round " << round;
   }
   for (const pid_t pid : escaped) ::kill(pid, SIGKILL);
+}
+
+// Every signal that ends the tool ends its children too, also when the
+// scan runs through the page's command: sent while a `du` runs, which on
+// its own would outlive the tool.
+TEST_F(ScanLimits, NoChildOutlivesACallOrScanEndedBySignal) {
+  if (!std::ifstream("/proc/self/stat")) GTEST_SKIP() << "needs /proc";
+  TempTree scratch;
+  const std::string pid_file = scratch.path("pids");
+  StubPath stubs;
+  stub_lingering_du(stubs, pid_file, "0.3");
+  for (int p = 0; p < 30; ++p) home_.dir("p" + std::to_string(p) + "/node_modules");
+  const std::vector<std::string> call = {"call", "scan_default_locations"};
+  const struct {
+    std::vector<std::string> args;
+    int signal;
+  } cases[] = {{call, SIGTERM}, {call, SIGINT}, {call, SIGHUP}, {{"scan", "--json"}, SIGHUP}};
+  for (const auto& c : cases) {
+    const auto escaped =
+        escaped_after(c.args, c.signal, std::nullopt, pid_file, std::chrono::milliseconds(500));
+    EXPECT_EQ(escaped.size(), 0u) << c.args[0] << " signal " << c.signal;
+    for (const pid_t pid : escaped) ::kill(pid, SIGKILL);
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // per job, with no bound on how many run at once.  That is deliberate: a
 // scan may walk for minutes, and a move, a second scan or a cancel must
 // never queue behind it.  Jobs are numbered from 1.  A job always runs to
-// its end; nothing here stops it.
+// its end; nothing here stops it, but a program that is ending can wait
+// for the jobs it has asked to stop.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -19,6 +21,10 @@ namespace vardlune_lite {
 //   task {id} panicked                            (it threw something else)
 //   task {id} was cancelled                       (no thread could be started)
 void submit_job(std::function<void()> job, std::function<void(std::string failure)> failed);
+
+// Waits until no job runs (the failure calls included), `limit` at most;
+// whether none does.  Callable from any thread but a job's.
+bool wait_for_jobs(std::chrono::milliseconds limit);
 
 // Calls `done` once with the job's value or the description above.
 template <class R>

@@ -1,4 +1,6 @@
 #include <fmt/ranges.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <iostream>
@@ -7,8 +9,27 @@
 #include "cli/call_keys.h"
 #include "cli/cli.h"
 #include "commands/app_state.h"
+#include "platform/process.h"
 
 namespace vardlune_lite::cli {
+namespace {
+
+// A call ended from outside (Ctrl-C, kill, the terminal gone) ends the
+// children it started too: a scan's du runs in a process group of its own,
+// which no signal to ours reaches, and would otherwise outlive us.
+extern "C" void on_call_ending(int signal) {
+  kill_running_children();
+  _exit(128 + signal);
+}
+
+void end_children_on_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_call_ending;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
 
 CallOutcome call_and_wait(std::string_view name, const CallArgs& args) {
   StateRegistry states;
@@ -70,6 +91,7 @@ void add_call_command(CLI::App& app, int& exit_code) {
     for (const std::string& warning : unread_argument_warnings(*name, value)) {
       std::cerr << "vardlune call: warning: " << warning << '\n';
     }
+    end_children_on_signals();
     const CallOutcome outcome = call_and_wait(*name, CallArgs{value});
     std::cout << outcome.json_text << '\n';
     exit_code = outcome.ok ? 0 : 1;

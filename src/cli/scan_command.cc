@@ -36,9 +36,9 @@ extern "C" void on_interrupt(int) {
   if (g_cancel != nullptr) g_cancel->store(true);
 }
 
-extern "C" void on_terminate(int) {
+extern "C" void on_terminate(int signal) {
   kill_running_children();
-  _exit(143);
+  _exit(128 + signal);
 }
 
 // One status line on a terminal's standard error, rewritten in place.
@@ -154,6 +154,7 @@ void add_scan_command(CLI::App& app, int& exit_code) {
     sigaction(SIGINT, &action, nullptr);
     action.sa_handler = on_terminate;
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 
     TerminalProgress progress;
     const bool live = ::isatty(STDERR_FILENO) != 0;

@@ -1,6 +1,6 @@
-// The commands' shared state.  Of it, only the cancel flag
-// (scan/cancel_flag.h) is written while other threads read it: a cancel
-// command sets it while a scan runs.  Other threads the application runs
+// The commands' shared state.  Of it, only the running scans' cancel flags
+// (commands/scan_cancels.h) are written while other threads read them: a
+// cancel command sets them while scans run.  Other threads the application runs
 // (a scan's measuring and read-ahead workers, the bridge's job threads)
 // share their own state, each guarded where it is declared.
 #pragma once
@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "scan/cancel_flag.h"
+#include "commands/scan_cancels.h"
 
 namespace vardlune_lite {
 
 struct AppState {
   static constexpr std::string_view kTypeName = "vardlune_lite::AppState";
-  CancelFlag scan_cancel = make_cancel_flag();
+  ScanCancels scan_cancel;
 };
 
 // Optional: where the scan command sends live progress.  The window shell

@@ -69,7 +69,7 @@ std::expected<std::shared_ptr<AppState>, std::string> require_app_state(const Co
 CommandAnswer cancel_scan_command(const CommandCall& call) {
   const auto state = require_app_state(call);
   if (!state) return std::unexpected(state.error());
-  (*state)->scan_cancel->store(true);
+  (*state)->scan_cancel.cancel_all();
   return "null";
 }
 
@@ -80,8 +80,10 @@ std::expected<CommandJob, std::string> scan_default_locations_command(const Comm
   if (!options) return std::unexpected(options.error());
   const auto state = require_app_state(call);
   if (!state) return std::unexpected(state.error());
-  CancelFlag flag = (*state)->scan_cancel;
-  flag->store(false);
+  // Taken here, on the thread that delivered the call, so that calls keep
+  // their order: a cancel delivered before this call never stops this scan,
+  // and one delivered after it always does.
+  CancelFlag flag = (*state)->scan_cancel.start();
   // The job's reference to the flag goes to the scan, which drops it when
   // it returns.
   return [options = *options, flag = std::move(flag), progress = call.progress]() mutable -> CommandAnswer {

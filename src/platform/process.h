@@ -53,6 +53,11 @@ struct CaptureOptions {
   std::chrono::milliseconds grace{250};
   // The child runs with LC_ALL=C: for tools whose output is parsed, not shown.
   bool plain_locale = false;
+  // The child is the user's own program (a browser opener, which may run as
+  // long as the browser it starts): kill_running_children leaves it alone,
+  // and it may start after that call; its output goes to /dev/null, and what
+  // it leaves running in its group when it exits stays.
+  bool users_program = false;
 };
 
 // Runs `program` (looked up on PATH) with `args` (argv[1..]), standard input
@@ -66,10 +71,11 @@ std::expected<CapturedRun, LaunchError> run_captured(const std::string& program,
                                                      const CaptureOptions& options = {});
 
 // Kills (SIGKILL) the process group of every child of run_captured that is
-// still running, waiting (a second at most) for those being started, and
-// keeps any other from starting: run_captured fails with ECANCELED from then
-// on.  Async-signal-safe: for a handler that is about to _exit, so that no
-// child outlives the process.
+// still running (but for the user's programs, above), waiting (a second at
+// most) for those being started, and keeps any other from starting:
+// run_captured fails with ECANCELED from then on.  Async-signal-safe: for a
+// handler that is about to _exit, or a program about to return from main,
+// so that no child outlives the process.
 void kill_running_children() noexcept;
 
 // Runs `program` with the parent's standard streams inherited and waits.

@@ -79,7 +79,9 @@ class RunningSlot {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
-  void set(pid_t pid) { slot_->store(pid); }
+  void set(pid_t pid) {
+    if (slot_ != nullptr) slot_->store(pid);
+  }
   void release() {
     if (slot_ != nullptr) slot_->store(0);
     slot_ = nullptr;
@@ -210,7 +212,10 @@ std::expected<WaitStatus, LaunchError> wait_for(pid_t pid) {
 // process, so the kill cannot reach a stranger.
 class RunningChild {
  public:
-  RunningChild(pid_t pid, RunningSlot& slot) : pid_(pid), slot_(slot) {}
+  // `owns_group`: whatever the child leaves in its group is ours to end with
+  // it; false for the user's own programs, whose group holds what they
+  // started for the user (a browser an opener forked, say).
+  RunningChild(pid_t pid, RunningSlot& slot, bool owns_group) : pid_(pid), slot_(slot), owns_group_(owns_group) {}
   ~RunningChild() {
     if (pid_ > 0) (void)end();
   }
@@ -242,7 +247,7 @@ class RunningChild {
   // Kills the child's group (whatever it started goes with it), takes it off
   // the list of running children, and reaps it.
   std::expected<WaitStatus, LaunchError> end() {
-    ::kill(-pid_, SIGKILL);
+    if (owns_group_) ::kill(-pid_, SIGKILL);
     slot_.release();
     const pid_t pid = std::exchange(pid_, -1);
     return wait_for(pid);
@@ -251,6 +256,7 @@ class RunningChild {
  private:
   pid_t pid_;
   RunningSlot& slot_;
+  bool owns_group_;
 };
 
 // SIGTERM to the child's group, SIGKILL after the grace period, then reap.
@@ -379,9 +385,15 @@ std::expected<CapturedRun, LaunchError> run_captured(const std::string& program,
   SpawnSetup setup(POSIX_SPAWN_SETPGROUP);
   posix_spawn_file_actions_t* actions = setup.actions();
   int rc = ::posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(actions, out_pipe->write_end.get(), STDOUT_FILENO);
+  // The user's program may outlive the call (the browser an opener started):
+  // it gets no pipe of ours, which would break under it once we stop reading.
   if (rc == 0) {
-    rc = options.capture_err
+    rc = options.users_program
+             ? ::posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0)
+             : ::posix_spawn_file_actions_adddup2(actions, out_pipe->write_end.get(), STDOUT_FILENO);
+  }
+  if (rc == 0) {
+    rc = options.capture_err && !options.users_program
              ? ::posix_spawn_file_actions_adddup2(actions, err_pipe.write_end.get(), STDERR_FILENO)
              : ::posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
@@ -391,7 +403,9 @@ std::expected<CapturedRun, LaunchError> run_captured(const std::string& program,
   if (rc != 0) return std::unexpected(LaunchError{rc});
   RunningSlot slot;
   std::expected<pid_t, LaunchError> pid = std::unexpected(LaunchError{ECANCELED});
-  {
+  if (options.users_program) {
+    pid = setup.spawn(program, args, options.plain_locale);
+  } else {
     const SignalsHeld held;
     if (slot.claim()) {
       pid = setup.spawn(program, args, options.plain_locale);
@@ -399,11 +413,15 @@ std::expected<CapturedRun, LaunchError> run_captured(const std::string& program,
     }
   }
   if (!pid) return std::unexpected(pid.error());
-  RunningChild child(*pid, slot);
+  RunningChild child(*pid, slot, !options.users_program);
 
   // Only the child may hold the write ends now, or end of file never comes.
   out_pipe->write_end.reset();
   err_pipe.write_end.reset();
+  if (options.users_program) {
+    out_pipe->read_end.reset();
+    err_pipe.read_end.reset();
+  }
   CapturedRun run;
   auto status = collect(child, out_pipe->read_end, err_pipe.read_end, run, options);
   if (!status) return std::unexpected(status.error());

@@ -1,7 +1,8 @@
 // A scan's cancel flag: the one datum a scan shares with the threads that
-// start and cancel it.  Written with plain atomic stores (cancel_scan sets
-// it, a new scan clears it), read with plain atomic loads by the running scan
-// and its workers.  Each holder keeps its own reference, so the flag outlives
+// start and cancel it.  Created clear for each scan, set with a plain atomic
+// store (by cancel_scan, by the application as it quits, by Ctrl-C in the
+// command-line tool), read with plain atomic loads by the running scan and
+// its workers.  Each holder keeps its own reference, so the flag outlives
 // whichever of them ends first.  (Within a scan, the walk also shares its
 // read-ahead batches and the measuring pool's queue with their workers; each
 // of those states what guards it.)

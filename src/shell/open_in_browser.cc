@@ -28,7 +28,9 @@ bool open_in_browser(std::string url, BrowserGate& gate) {
   // failure to start or a non-zero exit leaves the window as it is.
   try {
     std::thread([url = std::move(url)] {
-      [[maybe_unused]] const auto ran = run_captured(std::string(browser_program()), {url});
+      // The browser is the user's: it stays when the application quits.
+      [[maybe_unused]] const auto ran =
+          run_captured(std::string(browser_program()), {url}, CaptureOptions{.users_program = true});
     }).detach();
   } catch (const std::system_error&) {
     return false;

@@ -4,6 +4,8 @@
 // window shows the application's own page for a failed load; the
 // application must still come up, stay up, say nothing and quit cleanly.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,11 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "child_process.h"
+#include "config/identity.h"
 #include "e2e_session.h"
 #include "test_site.h"
 #include "window_pages.h"
@@ -35,6 +40,10 @@ const std::string kReleaseApp = std::getenv("VARDLUNE_E2E_RELEASE_UNDER_TEST")
                                     ? std::getenv("VARDLUNE_E2E_RELEASE_UNDER_TEST")
                                     : VARDLUNE_E2E_RELEASE_APP;
 const std::string kHooksApp = VARDLUNE_E2E_APP;
+// VARDLUNE_E2E_APP_UNDER_TEST runs the ending checks against another twin.
+const std::string kTwinUnderTest = std::getenv("VARDLUNE_E2E_APP_UNDER_TEST")
+                                       ? std::getenv("VARDLUNE_E2E_APP_UNDER_TEST")
+                                       : VARDLUNE_E2E_APP;
 constexpr int kContentWidth = 1160;
 constexpr int kContentHeight = 820;
 
@@ -43,6 +52,51 @@ std::vector<std::string> user_environment(const TempTree& root, const std::strin
   const char* path = std::getenv("PATH");
   return {"HOME=" + root.path("home"), "XDG_RUNTIME_DIR=" + root.path("runtime"), "DISPLAY=" + display,
           "LANG=C.UTF-8", "PATH=" + root.path("bin") + ":" + (path ? path : "/usr/bin:/bin")};
+}
+
+// The ways a user, the desktop or the system ends the application.
+enum class Ending { CtrlQ, CloseWindow, Sigterm, Sigint, Sighup };
+
+std::string ending_name(Ending how) {
+  switch (how) {
+    case Ending::CtrlQ:
+      return "CtrlQ";
+    case Ending::CloseWindow:
+      return "CloseWindow";
+    case Ending::Sigterm:
+      return "Sigterm";
+    case Ending::Sigint:
+      return "Sigint";
+    case Ending::Sighup:
+      return "Sighup";
+  }
+  return "?";
+}
+
+void PrintTo(Ending how, std::ostream* out) { *out << ending_name(how); }
+
+// Ends the application on `display` (process `pid`, window `window`) the way
+// `how` says; empty, or what went wrong.
+std::string end_application(Ending how, const std::string& display, pid_t pid, unsigned long window) {
+  std::expected<void, std::string> done;
+  switch (how) {
+    case Ending::CtrlQ:
+      done = press_chord(display, 800, 600, {"Control_L", "q"});
+      break;
+    case Ending::CloseWindow:
+      done = ask_window_to_close(display, window);
+      break;
+    case Ending::Sigterm:
+      ::kill(pid, SIGTERM);
+      break;
+    case Ending::Sigint:
+      ::kill(pid, SIGINT);
+      break;
+    case Ending::Sighup:
+      ::kill(pid, SIGHUP);
+      break;
+  }
+  return done ? "" : done.error();
 }
 
 // One start of the packaged application on `root`'s home.
@@ -89,13 +143,8 @@ class ReleaseStart {
                          : "ended with status " + std::to_string(*status);
   }
   std::optional<int> wait_for_exit(std::chrono::seconds timeout) { return app_->wait_for_exit(timeout); }
-  std::string quit_by_shortcut() {
-    auto pressed = press_chord(display_, 800, 600, {"Control_L", "q"});
-    return pressed ? "" : pressed.error();
-  }
-  std::string close_window(unsigned long id) {
-    auto asked = ask_window_to_close(display_, id);
-    return asked ? "" : asked.error();
+  std::string end(Ending how, unsigned long window) {
+    return end_application(how, display_, app_->pid(), window);
   }
   std::string printed() const { return read_file_text(out_ + ".stdout") + read_file_text(out_ + ".stderr"); }
   std::vector<std::string> photograph(const std::string& name) {
@@ -114,7 +163,7 @@ class ReleaseStart {
 // 10 s later, says nothing, and quits with status 0 the way `how` says.
 // The site cannot be reached from here: the window shows the application's
 // own page, photographed at both design sizes when `photograph` is set.
-void expect_comes_up_and_quits(const TempTree& root, const std::string& name, bool by_shortcut,
+void expect_comes_up_and_quits(const TempTree& root, const std::string& name, Ending how,
                                bool photograph = false) {
   ReleaseStart start(root);
   ASSERT_TRUE(start.start(name).has_value());
@@ -137,7 +186,7 @@ void expect_comes_up_and_quits(const TempTree& root, const std::string& name, bo
   ASSERT_TRUE(start.running()) << "within 10 s of showing its window the application " << start.state()
                                << ". It printed:\n"
                                << start.printed();
-  EXPECT_EQ(by_shortcut ? start.quit_by_shortcut() : start.close_window(window->id), "");
+  EXPECT_EQ(start.end(how, window->id), "");
   EXPECT_EQ(start.wait_for_exit(20s), 0);
   EXPECT_EQ(start.printed(), "");
 }
@@ -147,12 +196,12 @@ TEST(ReleaseApp, ComesUpOnAFreshHomeAndAgainOnTheSameHome) {
   prepare_root(root);
   {
     SCOPED_TRACE("first start, Ctrl+Q");
-    expect_comes_up_and_quits(root, "fresh", true, true);
+    expect_comes_up_and_quits(root, "fresh", Ending::CtrlQ, true);
   }
   ASSERT_TRUE(fs::exists(root.path("home/.local/share"))) << "the web data lives below the home";
   {
     SCOPED_TRACE("second start on the same home, closing the window");
-    expect_comes_up_and_quits(root, "again", false);
+    expect_comes_up_and_quits(root, "again", Ending::CloseWindow);
   }
 }
 
@@ -194,10 +243,92 @@ TEST(ReleaseApp, RemovesAServiceWorkerStoredByAnEarlierRun) {
   }
   const std::string home = root.path("home");
   ASSERT_TRUE(holds_registration(home)) << "no stored registration found below " << home << "/.local/share";
-  expect_comes_up_and_quits(root, "after-worker", true);
+  // Ended as the desktop ends a session: by SIGTERM, which it must take as Quit.
+  expect_comes_up_and_quits(root, "after-worker", Ending::Sigterm);
   EXPECT_FALSE(holds_registration(home))
       << "the stored registration survived the packaged application's start";
 }
+
+// However the application ends while scans run, every `du` it started ends
+// with it.  Starting a scan takes a page of the scanner site, which here
+// only the test-hooks twin can be shown (through its network hook, the one
+// file in which it differs); how the application ends is the same code in
+// both.
+
+constexpr const char* kStartScans = R"JS(
+'use strict';
+E2E.run('scanning', async () => {
+  const api = await E2E.waitForInterface();
+  E2E.check('the interface is injected', !!api);
+  if (!api) return;
+  // Never answered: the application ends while they run.
+  for (let i = 0; i < 2; i++) api.invoke('scan_default_locations', {}).catch(() => undefined);
+}, null);
+)JS";
+
+// Still running the stand-in's last command, "sleep 7.654": by its command
+// line, so that a number reused by another process is never taken for it
+// (and a zombie, which has none, counts as ended).
+bool is_stand_in_du(pid_t pid) {
+  const std::string cmdline = read_file_text("/proc/" + std::to_string(pid) + "/cmdline");
+  return cmdline == std::string(
+                        "sleep\0"
+                        "7.654\0",
+                        12);
+}
+
+std::vector<pid_t> running_stand_ins(const std::string& pid_file) {
+  std::vector<pid_t> running;
+  std::istringstream in(read_file_text(pid_file));
+  for (long pid = 0; in >> pid;) {
+    if (is_stand_in_du(static_cast<pid_t>(pid))) running.push_back(static_cast<pid_t>(pid));
+  }
+  return running;
+}
+
+class ReleaseAppEnding : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(ReleaseAppEnding, LeavesNoDuRunning) {
+  TempTree root;
+  prepare_root(root);
+  for (int i = 0; i < 60; ++i) root.dir("home/p" + std::to_string(i) + "/node_modules");
+  const std::string pid_file = root.path("du-pids");
+  root.write("bin/du", "#!/bin/sh\necho $$ >> '" + pid_file + "'\nexec sleep 7.654\n");
+  ::chmod(root.path("bin/du").c_str(), 0755);
+  const std::string output = window_output() + "/ending-" + ending_name(GetParam());
+  fs::create_directories(output);
+
+  WindowSession session;
+  auto started =
+      session.start({kTwinUnderTest, root.root(), output, [](const HttpRequest& r) -> HttpResponse {
+                       if (auto shared = shared_files(r)) return *shared;
+                       if (r.path == kScannerPagePath) return page(page_with("scans", kStartScans));
+                       return {404, "text/plain", "not found"};
+                     }});
+  ASSERT_TRUE(started.has_value()) << started.error();
+  const auto report = session.wait_for("scanning", 90s);
+  ASSERT_TRUE(report.has_value()) << "the page never started its scans";
+  ASSERT_EQ(failed_checks(*report), "");
+  for (int i = 0; i < 200 && running_stand_ins(pid_file).empty(); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_FALSE(running_stand_ins(pid_file).empty()) << "no du started";
+
+  EXPECT_EQ(end_application(GetParam(), session.display(), session.app_pid(), session.window_id()), "");
+  EXPECT_EQ(session.wait_for_exit(20s), "exit status 0");
+  // A killed du takes a moment to go.
+  std::vector<pid_t> left = running_stand_ins(pid_file);
+  for (int i = 0; i < 40 && !left.empty(); ++i) {
+    std::this_thread::sleep_for(50ms);
+    left = running_stand_ins(pid_file);
+  }
+  EXPECT_EQ(left.size(), 0u) << "du still running after the application ended";
+  for (const pid_t pid : left) ::kill(pid, SIGKILL);
+  EXPECT_EQ(session.app_stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReleaseAppEnding,
+                         ::testing::Values(Ending::Sigterm, Ending::Sigint, Ending::Sighup, Ending::CtrlQ,
+                                           Ending::CloseWindow),
+                         [](const auto& row) { return ending_name(row.param); });
 
 TEST(ReleaseApp, StartWithoutDisplayFailsWithStatus101) {
   const std::string err = window_output() + "/release-no-display.stderr";

@@ -127,8 +127,14 @@ std::expected<void, std::string> WindowSession::resize(int width, int height) co
 std::string WindowSession::close() {
   if (!app_) return "not started";
   if (auto pressed = press_chord(display_, 800, 600, {"Control_L", "w"}); !pressed) return pressed.error();
-  const auto status = app_->wait_for_exit(std::chrono::seconds(20));
-  return status ? fmt::format("exit status {}", *status) : "still running";
+  return wait_for_exit(std::chrono::seconds(20));
+}
+
+std::string WindowSession::wait_for_exit(std::chrono::seconds timeout) {
+  if (!app_) return "not started";
+  const auto status = app_->wait_for_exit(timeout);
+  if (!status) return "still running";
+  return *status < 0 ? fmt::format("signal {}", -*status) : fmt::format("exit status {}", *status);
 }
 
 std::string WindowSession::app_stderr() const { return read_file_text(run_.output + "/app.stderr"); }

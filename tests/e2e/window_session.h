@@ -63,6 +63,11 @@ class WindowSession {
   // Closes the window by its shortcut and waits for the application to end;
   // "exit status N", or what went wrong.
   std::string close();
+  // The application's process id; -1 before it started.
+  pid_t app_pid() const { return app_ ? app_->pid() : -1; }
+  // Waits up to `timeout` for the application to end: "exit status N",
+  // "signal N" or "still running".
+  std::string wait_for_exit(std::chrono::seconds timeout);
   std::string app_stderr() const;
 
  private:

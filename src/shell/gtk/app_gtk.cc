@@ -1,9 +1,11 @@
 // The GTK application: startup installs the menu bar, activation (the loop
 // is ready) creates the configured windows, and the loop runs until quit.
 #include <fmt/format.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -78,6 +80,15 @@ void on_activate(GApplication* app, gpointer data) {
   });
 }
 
+// SIGTERM, SIGINT and SIGHUP end the application as Quit does, through the
+// loop, so that it comes back from run and ends what it started.  The
+// application is looked up when the signal comes: after the loop a signal
+// finds none and changes nothing.
+gboolean on_ending_signal(gpointer) {
+  if (GApplication* app = g_application_get_default()) g_application_quit(app);
+  return G_SOURCE_CONTINUE;
+}
+
 gboolean run_task(gpointer task) {
   (*static_cast<std::function<void()>*>(task))();
   return G_SOURCE_REMOVE;
@@ -110,6 +121,7 @@ std::expected<void, std::string> run_platform_app(ShellCore& core) {
   GtkApplication* app = gtk_application_new(identity.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "startup", G_CALLBACK(on_startup), &run);
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), &run);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_ending_signal, nullptr);
   const int status = g_application_run(G_APPLICATION(app), 0, nullptr);
   run.windows.clear();
   g_object_unref(app);
