@@ -118,8 +118,9 @@ export class App implements Actions {
     } else if (box && typeof ResizeObserver === 'undefined') {
       this.measureTreemap();
     }
-    // A tooltip that was up names a tile of the map as it was; it goes with every change of view.
-    if (before.zoom !== this.state.zoom || before.kindFilter !== this.state.kindFilter || before.report !== this.state.report) {
+    // A tooltip that was up names a tile of the map as it was; it goes with every change of view or size.
+    if (before.zoom !== this.state.zoom || before.kindFilter !== this.state.kindFilter || before.report !== this.state.report
+      || before.treemapSize !== this.state.treemapSize) {
       const tip = this.root.querySelector<HTMLElement>('.map-tooltip');
       if (tip) {
         tip.hidden = true;

@@ -92,7 +92,7 @@ function layout(rnd: () => number, scale: number): Spec[] {
   }
   out.push({ rel: '.cargo/registry', bytes: 1.7 * GB, kind: 'measured' });
   out.push({ rel: '.cache/go-build', bytes: 0.7 * GB, kind: 'measured' });
-  out.push(...files(rnd, '.npm/_cacache', n(200), 0.9 * GB, 'tgz'));
+  out.push(...files(rnd, '.npm/_cacache', n(15200), 0.9 * GB, 'tgz'));
   out.push(...files(rnd, '.Trash', n(6), 0.9 * GB, 'zip'));
   return out;
 }
@@ -105,7 +105,7 @@ const emptyNode = (name: string, path: string, kind: SizeNode['kind']): SizeNode
  * (1 gives the 195,000-entry home); `keep` is the share of the home below which
  * a folder's children are added into its rest instead of kept.
  */
-export function generatedReport(home: string, seed = 1, scale = 1, keep = 4e-6): ScanReport {
+export function generatedReport(home: string, seed = 1, scale = 1, keep = 3.6e-6): ScanReport {
   return reportOf(home, layout(random(seed), scale), keep);
 }
 

@@ -62,9 +62,9 @@ function groupRows(g: ProblemGroup, home: string, shown: number, key: string, ac
   const blocks = [];
   for (let from = 0; from < end; from += PROBLEM_BLOCK) {
     const to = Math.min(end, from + PROBLEM_BLOCK);
-    blocks.push(guard([sorted, home, from, to], () => html`${sorted.slice(from, to).map(row)}`));
+    blocks.push(guard([sorted, home, from, to], () => html`<ul class="row-block">${sorted.slice(from, to).map(row)}</ul>`));
   }
-  return html`<ul>${blocks}</ul>
+  return html`${blocks}
     ${g.items.length > shown ? html`<button type="button" class="button secondary small show-all"
       @click=${() => actions.showAllProblems(key, g.items.length)}>Show all ${formatCount(g.items.length)}</button>` : ''}`;
 }

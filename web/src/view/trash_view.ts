@@ -8,6 +8,7 @@ import { displayPath } from '../paths';
 import { homeOf } from '../state';
 import { icons } from './common';
 import { spaceTag } from './inspector';
+import { tileName } from '../model';
 import { spaceClass } from '../space';
 import { showsPrevious } from '../state';
 import type { Candidate } from '../selection';
@@ -23,7 +24,7 @@ export function trayView(state: AppState, actions: Actions): TemplateResult | ty
         <p><strong>${sel.length} of ${MAX_TRASH_ITEMS} picked</strong>${sel.length ? html` · ${formatBytes(selectionBytes(sel))}` : ''}</p>
         <p class="muted small" id="selection-limit" role="status">${state.selectionNote ?? (waiting
           ? 'Moving waits for the new scan to finish.'
-          : sel.length ? html`${sel.map((c, i) => html`${i ? ', ' : ''}${c.label} ${tag(c)}`)}`
+          : sel.length ? html`${sel.map((c, i) => html`${i ? ', ' : ''}${tileName(homeOf(state), c)} ${tag(c)}`)}`
           : `Pick up to ${MAX_TRASH_ITEMS} items marked as movable. Nothing happens until you confirm.`)}</p>
       </div>
       <div class="tray-actions">
@@ -79,7 +80,7 @@ export function dialogView(state: AppState, actions: Actions): TemplateResult | 
       <p id="dialog-desc">${movedCount ? 'The totals and the map now leave out what was moved. The space comes back when you empty the Trash.' : 'Nothing changed on disk.'}</p>
       <ul class="outcomes" data-testid="outcomes">${d.outcomes.map((o) => html`<li class=${o.ok ? 'ok' : 'refused'}>
         ${o.ok ? icons.check : icons.cross}
-        <span><span class="label">${o.item.label}</span> <span class="muted">${formatBytes(o.item.bytes)}</span>
+        <span><span class="label">${tileName(homeOf(state), o.item)}</span> <span class="muted">${formatBytes(o.item.bytes)}</span>
           ${o.ok ? html`<span class="outcome-text">In the Trash</span>`
             : html`<span class="outcome-text">Not moved: <span class="app-message">${o.error}</span></span>`}</span></li>`)}</ul>
       <div class="dialog-actions"><button class="button primary" type="button" data-autofocus @click=${() => actions.closeDialog()}>Done</button></div>`;
@@ -92,7 +93,7 @@ export function dialogView(state: AppState, actions: Actions): TemplateResult | 
     body = html`<h2 id="dialog-title">Move ${formatCountOf(d.items.length, 'item')} to the Trash?</h2>
       <p id="dialog-desc">They go to the Trash, not away for good: until you empty the Trash you can put them back from there,
         and the space comes back only when you empty it.</p>
-      <ul class="confirm-list">${d.items.map((i) => html`<li><span><span class="label">${i.label} ${spaceTag(state, i)}</span>
+      <ul class="confirm-list">${d.items.map((i) => html`<li><span><span class="label">${tileName(homeOf(state), i)} ${spaceTag(state, i)}</span>
         <span class="path small">${displayPath(home, i.path)}</span></span><span class="num">${formatBytes(i.bytes)}</span></li>`)}
         <li class="total"><span>Together${split(state, d.items)}</span><span class="num">${formatBytes(total)}</span></li></ul>
       <p class="muted small">The application checks each item again before it moves it, and may refuse one.</p>

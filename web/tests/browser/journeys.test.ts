@@ -181,7 +181,7 @@ describe('moving to the Trash', () => {
 
     const outcomes = page.getByTestId('outcomes');
     await outcomes.waitFor();
-    expect(await outcomes.innerText()).toMatch(new RegExp(`com\\.spotify\\.client[\\s\\S]*Not moved: ${refusal}`));
+    expect(await outcomes.innerText()).toMatch(new RegExp(`Spotify[\\s\\S]*Not moved: ${refusal}`));
     expect(await outcomes.locator('li.ok').count()).toBe(2);
     const move = (await calls(page)).find((c) => c.command === 'move_paths_to_trash');
     expect(move?.args).toEqual({
