@@ -76,5 +76,19 @@ TEST(DescriptorBudget, AllowanceFollowsTheSoftLimitAndWhatIsOpen) {
   EXPECT_EQ(none, 0u);
 }
 
+// A share never lends more than its size, and a descriptor given back may be
+// claimed again; a share of none lends nothing.
+TEST(DescriptorBudget, ShareLendsItsSizeAtMost) {
+  for (const std::size_t size : {0u, 1u, 3u}) {
+    DescriptorShare share(size);
+    for (std::size_t i = 0; i < size; ++i) EXPECT_TRUE(share.claim()) << size;
+    EXPECT_FALSE(share.claim()) << size;
+    if (size == 0) continue;
+    share.give_back();
+    EXPECT_TRUE(share.claim()) << size;
+    EXPECT_FALSE(share.claim()) << size;
+  }
+}
+
 }  // namespace
 }  // namespace vardlune_lite

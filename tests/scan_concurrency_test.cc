@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "scan/scan.h"
 #include "support/temp_tree.h"
@@ -162,6 +165,64 @@ TEST_F(ScanConcurrency, SizeTreeWaitsForSlowMeasuresTheSameWay) {
     }
   }
   expect_same_reports(ScanOptions{100000000, 64, true});
+}
+
+// The names of a folder in the order the file system lists them, which is
+// the walk's order.
+std::vector<std::string> listing_order(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// Past the size tree's backlog bound the walk waits for the one measure the
+// tree holds everything behind, not for every tool then running.  Folders
+// measured whole, in walk order: the first (held) answers once the second
+// has started; the second answers only once a folder the walk reaches after
+// the bound has started its tool (or gives up); the rest answer at once.
+// Waiting for every tool at the bound would leave the second waiting for a
+// folder the walk never reaches until it gives up.
+TEST_F(ScanConcurrency, SizeTreeBacklogWaitsOnlyForTheMeasureItHolds) {
+  constexpr std::size_t kBound = 8;
+  for (int i = 0; i < 12; ++i) home_.dir("Library/Caches/com.example.c" + std::to_string(i));
+  const auto order = listing_order(home_.path("Library/Caches"));
+  ASSERT_EQ(order.size(), 12u);
+  TempTree marks;
+  const std::string m = marks.root();
+  // Polls for a mark for at most ten seconds.
+  const auto wait_for = [](const std::string& mark) {
+    return "i=0; while [ ! -e '" + mark + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n";
+  };
+  stubs_.stub("du",
+              "case \"$(pwd -P)\" in\n"
+              "  */" +
+                  order[0] + ") " + wait_for(m + "/second-started") +
+                  " ;;\n"
+                  "  */" +
+                  order[1] + ") : > '" + m + "/second-started'\n    " + wait_for(m + "/released") +
+                  "    if [ -e '" + m + "/released' ]; then echo 'second answered' >> '" + m +
+                  "/log'; else echo 'second gave up' >> '" + m +
+                  "/log'; fi ;;\n"
+                  "  */" +
+                  order[kBound + 1] + ") echo 'past the bound started' >> '" + m + "/log'; : > '" + m +
+                  "/released' ;;\n"
+                  "esac\n"
+                  "printf '1\\t.\\n'");
+  const auto report =
+      build_scan_report(ScanOptions{100000000, 64, true}, std::make_shared<std::atomic<bool>>(false), nullptr,
+                        2, ScanTuning{.size_tree_backlog = kBound});
+  ASSERT_TRUE(report.has_value());
+  ASSERT_TRUE(report->size_tree.has_value());
+  std::ifstream log(m + "/log");
+  std::stringstream answers;
+  answers << log.rdbuf();
+  EXPECT_EQ(answers.str(), "past the bound started\nsecond answered\n");
 }
 
 // A cancel while `du` children hang: the scan returns promptly, cancelled,

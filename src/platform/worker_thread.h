@@ -35,7 +35,7 @@ class WorkerThread {
   void join();
 
  private:
-  pthread_t handle_{};  // where started_
+  pthread_t handle_{};     // where started_
   void* stack_ = nullptr;  // the mapping that holds the stack, its lowest page a guard
   std::size_t stack_size_ = 0;
   bool started_ = false;

@@ -1,8 +1,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <memory>
 #include <cerrno>
+#include <memory>
 #include <system_error>
 #include <utility>
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/worker_thread.h"
+#include "scan/descriptor_budget.h"
 
 namespace vardlune_lite {
 namespace {
@@ -65,14 +66,14 @@ struct ColdPrefetch::Impl {
   // A folder listed, kept open while subfolders of it wait, so they are
   // opened relative to it (never through a path a link could redirect).
   struct Folder {
-    Folder(std::unique_ptr<DirReader> folder_reader, std::string folder_path, std::atomic<std::size_t>& count)
-        : reader(std::move(folder_reader)), path(std::move(folder_path)), open(count) {}
-    ~Folder() { open.fetch_sub(1, std::memory_order_relaxed); }
+    Folder(std::unique_ptr<DirReader> folder_reader, std::string folder_path, DescriptorShare& share)
+        : reader(std::move(folder_reader)), path(std::move(folder_path)), descriptors(share) {}
+    ~Folder() { descriptors.give_back(); }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
     const std::unique_ptr<DirReader> reader;
     const std::string path;
-    std::atomic<std::size_t>& open;
+    DescriptorShare& descriptors;
   };
   struct Task {
     std::shared_ptr<Folder> parent;  // null for the start
@@ -91,11 +92,10 @@ struct ColdPrefetch::Impl {
 
   void serve(EntryFilter entry);
   void read(Task& task, EntryFilter& entry, std::string& names, std::vector<Child>& children);
-  bool reserve_descriptor();
 
   const std::string start;        // Constant after construction
   const PrefetchOptions options;  // Constant after construction
-  std::atomic<std::size_t> open{0};
+  DescriptorShare descriptors{options.descriptors};
   std::atomic<std::uint64_t> folders{0};
   // Entries listed in folders the walk enters, the start counted.
   std::atomic<std::uint64_t> listed{1};
@@ -107,12 +107,6 @@ struct ColdPrefetch::Impl {
   bool started = false;               // Guarded by mutex
   std::vector<WorkerThread> threads;  // Written by start() and stop() only, on the owner's thread
 };
-
-bool ColdPrefetch::Impl::reserve_descriptor() {
-  if (open.fetch_add(1, std::memory_order_relaxed) < options.descriptors) return true;
-  open.fetch_sub(1, std::memory_order_relaxed);
-  return false;
-}
 
 void ColdPrefetch::Impl::serve(EntryFilter entry) {
   std::string names;
@@ -148,12 +142,12 @@ void ColdPrefetch::Impl::read(Task& task, EntryFilter& entry, std::string& names
   // (but for the few that other readers list at the same time): past the
   // limit the walk never lists it.
   if (!task.whole && listed.load(std::memory_order_relaxed) >= options.max_entries) return;
-  if (!reserve_descriptor()) return;  // the walk reads this one cold
+  if (!descriptors.claim()) return;  // the walk reads this one cold
   const bool is_start = task.parent == nullptr;
   auto opened = open_dir_reader(is_start ? AT_FDCWD : task.parent->reader->fd(),
                                 is_start ? start.c_str() : task.name.c_str(), is_start, options.reader);
   if (!opened) {
-    open.fetch_sub(1, std::memory_order_relaxed);
+    descriptors.give_back();
     return;
   }
   std::string folder_path = is_start ? start : task.parent->path;
@@ -161,7 +155,7 @@ void ColdPrefetch::Impl::read(Task& task, EntryFilter& entry, std::string& names
     if (folder_path.back() != '/') folder_path += '/';
     folder_path += task.name;
   }
-  auto folder = std::make_shared<Folder>(std::move(*opened), std::move(folder_path), open);
+  auto folder = std::make_shared<Folder>(std::move(*opened), std::move(folder_path), descriptors);
   task.parent.reset();  // opened: the parent's descriptor may go
   const std::string& path = folder->path;
   folders.fetch_add(1, std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 // does, instead of failing to open what the walk needs.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 namespace vardlune_lite {
@@ -47,5 +48,27 @@ struct DescriptorPlan {
 // Either the read-ahead and at least one worker fit, or neither is planned.
 // Readers of a cold tree get what is left, up to kPrefetchDescriptors.
 DescriptorPlan plan_descriptors(std::size_t allowance, std::size_t workers, std::size_t read_ahead);
+
+// A share of the plan drawn on by several threads at once (the readers of a
+// cold tree): a descriptor is claimed before it is opened and given back
+// once it is closed.  Past the share a claim fails, and what it was for is
+// left to the walk.
+class DescriptorShare {
+ public:
+  explicit DescriptorShare(std::size_t size) : size_(size) {}
+  DescriptorShare(const DescriptorShare&) = delete;
+  DescriptorShare& operator=(const DescriptorShare&) = delete;
+
+  bool claim() {
+    if (held_.fetch_add(1, std::memory_order_relaxed) < size_) return true;
+    held_.fetch_sub(1, std::memory_order_relaxed);
+    return false;
+  }
+  void give_back() { held_.fetch_sub(1, std::memory_order_relaxed); }
+
+ private:
+  const std::size_t size_;
+  std::atomic<std::size_t> held_{0};
+};
 
 }  // namespace vardlune_lite

@@ -468,6 +468,29 @@ void LevelAhead::note_subfolder(AheadNote& note) {
   note.folder_slot_ = static_cast<std::size_t>(slot);
 }
 
+int LevelAhead::fill(ReadAhead& ahead, ChunkSource& source, std::string_view dir_path, std::uint64_t depth) {
+  int error = 0;
+  begin_chunk(ahead);
+  while (!ended_ && !chunk_full()) {
+    std::optional<PreStat> prestat;
+    const auto entry = source.next(prestat);
+    if (!entry || entry->name.empty()) {
+      if (!entry) error = entry.error();
+      ended_ = true;
+      break;
+    }
+    add(ahead, *entry, prestat);
+  }
+  end_chunk(ahead);
+  if (choose_folders(ahead, dir_path, depth)) {
+    // Unopened, the walk meets the failure when it enters one.
+    if (auto dir = source.open())
+      hand_over_folders(ahead, std::move(dir->first), dir->second, dir_path, depth);
+  }
+  if (auto reader = source.reader()) hand_over_files(ahead, reader);
+  return error;
+}
+
 void LevelAhead::begin_chunk(ReadAhead& ahead) {
   let_go_of_batches();
   if (items_.capacity() == 0 && !ahead.spare_items_.empty()) {

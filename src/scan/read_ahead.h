@@ -13,11 +13,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dir_reader.h"
@@ -92,6 +94,23 @@ class AheadNote {
   std::size_t folder_slot_ = 0;
 };
 
+// The directory a chunk is filled from, as the walk holds it.
+class ChunkSource {
+ public:
+  // The listing's next entry (an empty name at its end) or an errno value;
+  // `prestat` gets its metadata when that is known already.
+  virtual std::expected<DirEntry, int> next(std::optional<PreStat>& prestat) = 0;
+  // The directory's descriptor and what keeps it open, for the worker to
+  // read subfolders through; nothing when it cannot be opened.
+  virtual std::optional<std::pair<std::shared_ptr<void>, int>> open() = 0;
+  // The reader the listing comes through while the directory is open: the
+  // worker reads the chunk's files through it.  Null when it was closed.
+  virtual std::shared_ptr<DirReader> reader() const = 0;
+
+ protected:
+  ~ChunkSource() = default;
+};
+
 // The walk's side for one directory it is in.  Not thread-safe: the walking
 // thread's alone.
 class LevelAhead {
@@ -104,24 +123,15 @@ class LevelAhead {
   // its own listing may be read ahead.
   void note_subfolder(AheadNote& note);
 
-  // The chunks: the walk fills one (begin, add until full or the listing
-  // ends, end), hands it over, then takes its entries in order.
+  // The chunks: once one is used up the walk fills the next from the
+  // listing (the directory at `dir_path`, its entries at `depth`), which
+  // hands its regular files and the subfolders the walk will enter to the
+  // worker; then takes its entries in order.  An empty chunk after a fill
+  // means the listing is over.  The fill returns the listing's failure (an
+  // errno value, 0 for none), which the walk gives once the chunk is used up.
   bool chunk_left() const { return next_item_ < items_.size(); }
-  bool listing_ended() const { return ended_; }
-  void begin_chunk(ReadAhead& ahead);
-  bool chunk_full() const;
-  void add(ReadAhead& ahead, const DirEntry& entry, std::optional<PreStat> prestat);
-  void end_listing() { ended_ = true; }
-  void end_chunk(const ReadAhead& ahead);
+  int fill(ReadAhead& ahead, ChunkSource& source, std::string_view dir_path, std::uint64_t depth);
   bool chunk_empty() const { return items_.empty(); }
-  // Whether subfolders of the chunk (at `depth`, in the directory at
-  // `dir_path`) are worth handing to the worker; if so, hand_over_folders
-  // does it, with the directory open.
-  bool choose_folders(ReadAhead& ahead, std::string_view dir_path, std::uint64_t depth);
-  void hand_over_folders(ReadAhead& ahead, std::shared_ptr<void> holder, int dir_fd,
-                         std::string_view dir_path, std::uint64_t depth);
-  // The chunk's files to the worker, through the open directory `reader`.
-  void hand_over_files(ReadAhead& ahead, const std::shared_ptr<DirReader>& reader);
   // The next entry of the chunk, and what is known of it.
   DirEntry take(AheadNote& note);
 
@@ -145,6 +155,19 @@ class LevelAhead {
     std::ptrdiff_t folder_slot = -1;  // index in `folders_`, or -1
   };
   bool to_stat(const ChunkItem& item) const { return item.type == EntryType::Regular && !item.prestat; }
+
+  void begin_chunk(ReadAhead& ahead);
+  bool chunk_full() const;
+  void add(ReadAhead& ahead, const DirEntry& entry, std::optional<PreStat> prestat);
+  void end_chunk(const ReadAhead& ahead);
+  // Whether subfolders of the chunk (at `depth`, in the directory at
+  // `dir_path`) are worth handing to the worker; if so, hand_over_folders
+  // does it, with the directory open.
+  bool choose_folders(ReadAhead& ahead, std::string_view dir_path, std::uint64_t depth);
+  void hand_over_folders(ReadAhead& ahead, std::shared_ptr<void> holder, int dir_fd,
+                         std::string_view dir_path, std::uint64_t depth);
+  // The chunk's files to the worker, through the open directory `reader`.
+  void hand_over_files(ReadAhead& ahead, const std::shared_ptr<DirReader>& reader);
 
   // A listing read ahead with its subfolders planned.
   bool children_planned_ = false;

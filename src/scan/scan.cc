@@ -65,14 +65,14 @@ constexpr std::uint64_t kColdCheckStride = 32;
 class Scan {
  public:
   Scan(std::string home, ScanLimits limits, CancelFlag cancel, ScanObserver* observer,
-       Clock::time_point started, unsigned threads, bool size_tree)
+       Clock::time_point started, unsigned threads, bool size_tree, const ScanTuning& tuning)
       : home_(std::move(home)),
         limits_(limits),
         cancel_(std::move(cancel)),
         started_(started),
         tally_(home_) {
     listeners_.push_back(&tally_);
-    if (size_tree) listeners_.push_back(&tree_.emplace(home_));
+    if (size_tree) listeners_.push_back(&tree_.emplace(home_, tuning.size_tree_backlog));
     if (observer != nullptr) listeners_.push_back(&progress_.emplace(*observer, started));
     if (threads <= 1) return;
     // Under a low descriptor limit fewer workers (or none) measure, so that
@@ -434,8 +434,9 @@ u128 epoch_ms_now() {
 }
 
 ScanReport scan_home(const std::string& home, const ScanOptions& options, const CancelFlag& cancel,
-                     ScanObserver* observer, Clock::time_point started, unsigned threads) {
-  Scan scan(home, effective_limits(options), cancel, observer, started, threads, options.size_tree);
+                     ScanObserver* observer, Clock::time_point started, unsigned threads,
+                     const ScanTuning& tuning) {
+  Scan scan(home, effective_limits(options), cancel, observer, started, threads, options.size_tree, tuning);
   const u128 scanned_at = epoch_ms_now();
   scan.scan_location(kHomeLocationLabel, home);
   ScanReport report = scan.finish();
@@ -446,7 +447,8 @@ ScanReport scan_home(const std::string& home, const ScanOptions& options, const 
 }  // namespace
 
 std::expected<ScanReport, std::string> build_scan_report(const ScanOptions& options, CancelFlag cancel,
-                                                         ScanObserver* observer, unsigned threads) {
+                                                         ScanObserver* observer, unsigned threads,
+                                                         const ScanTuning& tuning) {
   const auto started = Clock::now();
   const auto home = find_home();
   if (!home) return std::unexpected("could not find home directory");
@@ -454,14 +456,14 @@ std::expected<ScanReport, std::string> build_scan_report(const ScanOptions& opti
   threads = std::min(threads, kMaxScanThreads);
   if (threads > 1) {
     try {
-      return scan_home(*home, options, cancel, observer, started, threads);
+      return scan_home(*home, options, cancel, observer, started, threads, tuning);
     } catch (const std::bad_alloc&) {
       // The threads' stacks and buffers took memory the walk needed; their
       // work is undone with them.  Once more on this thread alone, which
       // needs the least.
     }
   }
-  return scan_home(*home, options, cancel, observer, started, 1);
+  return scan_home(*home, options, cancel, observer, started, 1, tuning);
 }
 
 }  // namespace vardlune_lite

@@ -1,8 +1,8 @@
 // The size tree as a listener of the walk (scan_listener.h): what the walk
 // counts goes to the tree builder (size_tree.h) as it comes.  The builder
-// holds what comes after a folder still being measured; past
-// kSizeTreeBacklog held entries it asks the walk to wait, so its memory
-// stays bounded when one tool takes long.  The walking thread's alone.
+// holds what comes after a folder still being measured; past its backlog
+// bound it asks the walk to wait, so its memory stays bounded when one tool
+// takes long.  The walking thread's alone.
 #pragma once
 
 #include <string>
@@ -12,11 +12,10 @@
 
 namespace vardlune_lite {
 
-inline constexpr std::size_t kSizeTreeBacklog = 65536;
-
 class SizeTreeListener final : public ScanListener {
  public:
-  explicit SizeTreeListener(std::string root) : builder_(std::move(root)) {}
+  SizeTreeListener(std::string root, std::size_t backlog_bound)
+      : builder_(std::move(root)), backlog_bound_(backlog_bound) {}
 
   void folder_entered(const CountedEntry& folder) override {
     builder_.add_folder(folder.entry.depth, folder.entry.name);
@@ -30,13 +29,14 @@ class SizeTreeListener final : public ScanListener {
   void measure_answered(std::size_t id, std::optional<std::uint64_t> bytes) override {
     builder_.measured(id, bytes);
   }
-  bool holds_too_much() const override { return builder_.backlog() > kSizeTreeBacklog; }
+  bool holds_too_much() const override { return builder_.backlog() > backlog_bound_; }
 
   // The tree; measures not answered count as failed.  Call once.
   SizeTreeNode finish() { return builder_.finish(); }
 
  private:
   SizeTreeBuilder builder_;
+  const std::size_t backlog_bound_;
 };
 
 }  // namespace vardlune_lite

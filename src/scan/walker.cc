@@ -71,8 +71,7 @@ struct Walker::Impl {
   std::expected<DirEntry, int> take_entry(Level& level);
   std::expected<DirEntry, int> take_listed(Level& level);
   std::expected<DirEntry, int> take_chunked(Level& level);
-  void refill(Level& level);
-  void hand_over_folders(Level& level);
+  class LevelSource;
   std::expected<int, int> ensure_open(std::size_t index);
   std::size_t level_to_close() const;
   void evict_one();
@@ -211,6 +210,29 @@ bool Walker::Impl::still_there(ReadAheadListing& listing) {
   return there;
 }
 
+// The walk's side of a level whose listing goes to the worker in chunks.
+class Walker::Impl::LevelSource final : public ChunkSource {
+ public:
+  LevelSource(Impl& walk, Level& level) : walk_(walk), level_(level) {}
+  std::expected<DirEntry, int> next(std::optional<PreStat>& prestat) override {
+    auto entry = walk_.take_listed(level_);
+    prestat = std::exchange(walk_.last.prestat, {});
+    return entry;
+  }
+  std::optional<std::pair<std::shared_ptr<void>, int>> open() override {
+    const auto fd = walk_.ensure_open(walk_.levels.size() - 1);
+    if (!fd) return std::nullopt;
+    std::shared_ptr<void> holder =
+        level_.reader ? std::shared_ptr<void>(level_.reader) : std::shared_ptr<void>(level_.fd);
+    return std::pair{std::move(holder), *fd};
+  }
+  std::shared_ptr<DirReader> reader() const override { return level_.reader; }
+
+ private:
+  Impl& walk_;
+  Level& level_;
+};
+
 std::expected<DirEntry, int> Walker::Impl::take_entry(Level& level) {
   last.clear();
   // A listing read ahead with its subfolders planned is all in memory:
@@ -221,47 +243,16 @@ std::expected<DirEntry, int> Walker::Impl::take_entry(Level& level) {
 
 std::expected<DirEntry, int> Walker::Impl::take_chunked(Level& level) {
   if (!level.ahead.chunk_left()) {
-    refill(level);
+    LevelSource source(*this, level);
+    if (const int error = level.ahead.fill(*ahead, source, path_of(level), level.depth + 1); error != 0) {
+      level.deferred_error = error;
+    }
     if (level.ahead.chunk_empty()) {
       if (level.deferred_error != 0) return std::unexpected(std::exchange(level.deferred_error, 0));
       return DirEntry{};
     }
   }
   return level.ahead.take(last);
-}
-
-// The next chunk of the listing, its regular files and the subfolders the
-// walk will enter handed to the worker.
-void Walker::Impl::refill(Level& level) {
-  LevelAhead& chunk = level.ahead;
-  chunk.begin_chunk(*ahead);
-  while (!chunk.listing_ended() && !chunk.chunk_full()) {
-    const auto entry = take_listed(level);
-    if (!entry) {
-      level.deferred_error = entry.error();  // given once this chunk is used up
-      chunk.end_listing();
-      break;
-    }
-    if (entry->name.empty()) {
-      chunk.end_listing();
-      break;
-    }
-    chunk.add(*ahead, *entry, std::exchange(last.prestat, {}));
-  }
-  chunk.end_chunk(*ahead);
-  hand_over_folders(level);
-  // Closed to make room: its files are read one by one on demand.
-  if (level.reader) chunk.hand_over_files(*ahead, level.reader);
-}
-
-void Walker::Impl::hand_over_folders(Level& level) {
-  const std::uint64_t depth = level.depth + 1;
-  if (!level.ahead.choose_folders(*ahead, path_of(level), depth)) return;
-  const auto fd = ensure_open(levels.size() - 1);
-  if (!fd) return;  // the walk meets the failure when it enters one
-  std::shared_ptr<void> holder =
-      level.reader ? std::shared_ptr<void>(level.reader) : std::shared_ptr<void>(level.fd);
-  level.ahead.hand_over_folders(*ahead, std::move(holder), *fd, path_of(level), depth);
 }
 
 std::expected<DirEntry, int> Walker::Impl::take_listed(Level& level) {
