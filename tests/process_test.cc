@@ -109,7 +109,8 @@ TEST(Process, WhatTheUsersProgramStartedOutlivesItAndOursDoesNot) {
   TempTree dir;
   StubPath stubs;
   // The "browser" writes once it is on its own, then waits to be looked at.
-  stubs.stub("opener", "(sleep 0.3; echo late; echo late >&2; exec sleep 30) & echo $! > \"$1\"; echo started");
+  stubs.stub("opener",
+             "(sleep 0.3; echo late; echo late >&2; exec sleep 30) & echo $! > \"$1\"; echo started");
   for (const bool users : {true, false}) {
     const std::string pid_file = dir.path(users ? "users.pid" : "ours.pid");
     const auto ran = run_captured("opener", {pid_file}, CaptureOptions{.users_program = users});
@@ -120,7 +121,8 @@ TEST(Process, WhatTheUsersProgramStartedOutlivesItAndOursDoesNot) {
     // Zombie or gone both mean it died: only a live process may be in state S.
     const std::string state = read_file("/proc/" + std::to_string(browser) + "/stat");
     const bool alive = !state.empty() && state.find(") Z") == std::string::npos;
-    EXPECT_EQ(alive, users) << (users ? "the user's browser was ended with its opener" : "our tool left a process");
+    EXPECT_EQ(alive, users) << (users ? "the user's browser was ended with its opener"
+                                      : "our tool left a process");
     ::kill(browser, SIGKILL);
   }
 }

@@ -215,7 +215,8 @@ class RunningChild {
   // `owns_group`: whatever the child leaves in its group is ours to end with
   // it; false for the user's own programs, whose group holds what they
   // started for the user (a browser an opener forked, say).
-  RunningChild(pid_t pid, RunningSlot& slot, bool owns_group) : pid_(pid), slot_(slot), owns_group_(owns_group) {}
+  RunningChild(pid_t pid, RunningSlot& slot, bool owns_group)
+      : pid_(pid), slot_(slot), owns_group_(owns_group) {}
   ~RunningChild() {
     if (pid_ > 0) (void)end();
   }

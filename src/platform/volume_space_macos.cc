@@ -23,9 +23,9 @@ bool read_figure(CFURLRef url, CFStringRef key, std::int64_t& figure) {
 }  // namespace
 
 std::expected<VolumeSpace, int> read_volume_space(const std::string& path) {
-  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.data()), static_cast<CFIndex>(path.size()),
-      true);
+  CFURLRef url = CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault,
+                                                         reinterpret_cast<const UInt8*>(path.data()),
+                                                         static_cast<CFIndex>(path.size()), true);
   if (url == nullptr) return std::unexpected(ENOMEM);
   std::int64_t capacity = 0;
   std::int64_t available = 0;
