@@ -192,10 +192,23 @@ describe('smooth under a large report', () => {
         },
       });
     });
+    // A progress line is on screen for one interval only, too briefly to be caught from outside on a
+    // busy machine; the page itself notes when the first one is drawn and counts from there.
+    await page.evaluate(() => {
+      const w = window as unknown as { __MAP_MEASURED__: number; __STREAM_SEEN__: boolean };
+      w.__STREAM_SEEN__ = false;
+      const observer = new MutationObserver(() => {
+        const line = document.querySelector('[data-testid="current-dir"]')?.textContent ?? '';
+        if (!line.includes('~/Documents')) return;
+        w.__MAP_MEASURED__ = 0;
+        w.__STREAM_SEEN__ = true;
+        observer.disconnect();
+      });
+      observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
     await page.locator('#scan-button').click();
-    await page.getByTestId('current-dir').filter({ hasText: '~/Documents' }).waitFor();
-    await page.evaluate(() => { (window as unknown as { __MAP_MEASURED__: number }).__MAP_MEASURED__ = 0; });
     await page.getByTestId('current-dir').filter({ hasText: '~/code/engine' }).waitFor();
+    expect(await page.evaluate(() => (window as unknown as { __STREAM_SEEN__: boolean }).__STREAM_SEEN__)).toBe(true);
     expect(await page.evaluate(() => (window as unknown as { __MAP_MEASURED__: number }).__MAP_MEASURED__)).toBe(0);
     await page.close();
   });
