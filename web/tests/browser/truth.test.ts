@@ -162,7 +162,7 @@ describe('numbers and words that tell the truth', () => {
 });
 
 describe('smooth under a large report', () => {
-  test('a problem group draws its rows only when opened, the first 200, with "Show all"', async () => {
+  test('a problem group draws its rows only when opened, the first 200, with "Show all" drawing those in view', async () => {
     const page = await openPage(context, script({ report: { ...recordedReport, errors: errorsAt(5000) } }));
     await scanToEnd(page);
     const errors = page.getByTestId('errors');
@@ -172,8 +172,20 @@ describe('smooth under a large report', () => {
     const first = await errors.locator('details[open] li').first().innerText();
     expect(first.trim()).toBe('~/Library/Containers/app-000000/Data');
     await errors.getByRole('button', { name: 'Show all 5,000' }).click();
-    // The rows come a block at a time.
-    await expect.poll(() => errors.locator('details[open] li').count(), { timeout: 8000 }).toBe(5000);
+    // Only the rows in view are drawn; each says its place in all 5,000, and the keyboard reaches the last.
+    const rows = errors.getByRole('group', { name: '5,000 paths: Permission denied (os error 13)' });
+    await rows.locator('li[aria-posinset="1"][aria-setsize="5000"]').waitFor();
+    expect(await rows.locator('li').count()).toBeLessThan(200);
+    await rows.focus();
+    await page.keyboard.press('End');
+    const last = rows.locator('li[aria-posinset="5000"]');
+    await last.waitFor();
+    expect((await last.innerText()).trim()).toBe('~/Library/Containers/app-004999/Data');
+    await expect.poll(() => last.evaluate((li) => {
+      const r = li.getBoundingClientRect();
+      const box = li.closest('.virtual-rows')!.getBoundingClientRect();
+      return r.top >= box.top && r.bottom <= box.bottom + 1;
+    })).toBe(true);
     await page.close();
   });
 
