@@ -138,12 +138,23 @@ test('showing all 50,000 rows of one problem group', async () => {
   await watchLongTasks(page);
   const start = await page.evaluate(() => performance.now());
   await group.getByRole('button', { name: 'Show all 50,000' }).click();
-  await page.waitForFunction(() => document.querySelectorAll('[data-testid="errors"] details[open] li').length === 50_000, undefined, { timeout: 120_000 });
+  await group.locator('li[aria-setsize="50000"]').first().waitFor({ timeout: 120_000 });
+  // Down to the last row and back, as someone reading through the list would.
+  await page.evaluate(async () => {
+    const box = document.querySelector('[data-testid="errors"] .virtual-rows') as HTMLElement;
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    for (const top of [box.scrollHeight / 2, box.scrollHeight, 0]) {
+      box.scrollTop = top;
+      await frame();
+      await frame();
+    }
+  });
+  await group.locator('li[aria-posinset="1"]').waitFor();
   const r = await page.evaluate((from) => {
     const long = (window as unknown as { __LONG__: { start: number; duration: number }[] }).__LONG__;
     return { span: performance.now() - from, count: long.length, worst: Math.max(0, ...long.map((t) => t.duration)) };
   }, start);
-  console.log(`50,000 rows shown: all drawn ${(r.span / 1000).toFixed(1)} s after the click, ${r.count} long tasks, longest ${r.worst.toFixed(0)} ms`);
+  console.log(`50,000 rows shown: drawn and scrolled through ${(r.span / 1000).toFixed(1)} s after the click, ${r.count} long tasks, longest ${r.worst.toFixed(0)} ms`);
   await page.close();
 });
 

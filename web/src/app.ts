@@ -18,14 +18,12 @@ import { canZoom } from './treemap';
 import { isSelected } from './selection';
 import { isWithin } from './paths';
 import { progressView } from './view/scan_panel';
-import { PROBLEM_BLOCK, PROBLEM_ROWS } from './view/problems_view';
+import { PROBLEM_ROWS, problemsView } from './view/problems_view';
 
 /** How long the page waits for an animation frame before it draws from a timer. */
 const FRAME_FALLBACK_MS = 100;
 /** How often a cancel request is repeated while the scan has not answered. */
 const CANCEL_REPEAT_MS = 400;
-/** Time between two blocks of rows of a long problem list, for the page to draw and answer in between. */
-const PROBLEM_STEP_MS = 30;
 /** Below this window height the map, not the totals, starts the view after a scan. */
 const LOW_WINDOW = 700;
 
@@ -81,6 +79,12 @@ export class App implements Actions {
     this.schedule();
   }
 
+  /** Changes only what the problem lists show. */
+  private updateProblems(patch: Pick<AppState, 'openProblems'>): void {
+    this.state = { ...this.state, ...patch };
+    this.schedule();
+  }
+
   private schedule(): void {
     if (this.frame !== null) return;
     // A window that is hidden or busy may hold back animation frames; a timer draws then.
@@ -105,6 +109,9 @@ export class App implements Actions {
     }
     const strip = this.root.querySelector<HTMLElement>('#progress-strip');
     if (strip) render(progressView(this.state), strip);
+    // Drawn on its own, so that opening a long list does not draw the map and tables again.
+    const problems = this.root.querySelector<HTMLElement>('#problems-host');
+    if (problems) render(problemsView(this.state, this), problems);
   }
 
   private afterRender(before: AppState): void {
@@ -371,18 +378,12 @@ export class App implements Actions {
     if (open === key in openProblems) return;
     if (open) openProblems[key] = PROBLEM_ROWS;
     else delete openProblems[key];
-    this.update({ openProblems });
+    this.updateProblems({ openProblems });
   }
 
   showAllProblems(key: string, total: number): void {
-    const grow = () => {
-      const shown = this.state.openProblems[key];
-      // A group closed meanwhile, or a new report, ends the growing.
-      if (shown === undefined || shown >= total) return;
-      this.update({ openProblems: { ...this.state.openProblems, [key]: Math.min(total, shown - (shown % PROBLEM_BLOCK) + PROBLEM_BLOCK * 2) } });
-      setTimeout(grow, PROBLEM_STEP_MS);
-    };
-    grow();
+    if (this.state.openProblems[key] === undefined) return;
+    this.updateProblems({ openProblems: { ...this.state.openProblems, [key]: total } });
   }
 
   setTab(tab: 'dirs' | 'files'): void {

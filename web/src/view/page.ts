@@ -6,11 +6,11 @@ import { scanPanelView } from './scan_panel';
 import { summaryView } from './summary';
 import { treemapView } from './treemap_view';
 import { tablesView } from './tables';
-import { problemsView } from './problems_view';
 import { dialogView, trayView } from './trash_view';
 
+// The heading names the application and "This application" gives its version; the badge repeats neither.
 function connectionBadge(state: AppState): TemplateResult {
-  const text = { waiting: 'Connecting…', connected: 'Connected to Vardlune Lite', absent: 'Not in Vardlune Lite' }[state.connection];
+  const text = { waiting: 'Connecting…', connected: 'Connected', absent: 'Not connected' }[state.connection];
   return html`<span class="connection ${state.connection}" data-testid="connection"><span class="dot" aria-hidden="true"></span>${text}</span>`;
 }
 
@@ -40,7 +40,7 @@ export function pageView(state: AppState, actions: Actions): TemplateResult {
     <header class="top">
       <div class="brand"><span class="logo" aria-hidden="true"></span>
         <h1>Vardlune Lite <span class="subtitle">Storage scanner</span></h1></div>
-      <div class="top-right">${state.env ? html`<span class="muted small">Version ${state.env.appVersion}</span>` : ''}${connectionBadge(state)}</div>
+      <div class="top-right">${connectionBadge(state)}</div>
     </header>
     ${absentNotice(state)}
     <div class="layout">
@@ -50,7 +50,7 @@ export function pageView(state: AppState, actions: Actions): TemplateResult {
         ${summaryView(state, actions)}
         ${treemapView(state, actions)}
         ${tablesView(state, actions)}
-        ${problemsView(state, actions)}
+        <div id="problems-host"></div>
         ${environmentView(state, actions)}
       </main>
     </div>

@@ -1,4 +1,4 @@
-import { html, type TemplateResult } from 'lit-html';
+import { html, nothing, type TemplateResult } from 'lit-html';
 import { guard } from 'lit-html/directives/guard.js';
 import type { AppState } from '../state';
 import type { Actions } from '../actions';
@@ -7,6 +7,7 @@ import { CANCELLED_REASON, isEntryLimitReason, knownGroups, reasonKey, type Prob
 import { formatCount, formatCountOf } from '../format';
 import { displayPath, relativeParts } from '../paths';
 import { homeOf } from '../state';
+import { virtualRows } from './virtual_rows';
 
 /** Rows an opened group shows before "Show all". */
 export const PROBLEM_ROWS = 200;
@@ -34,9 +35,6 @@ function scopeNote(home: string, path: string): string {
   return 'private data, not read';
 }
 
-/** Rows drawn together: a longer list grows a block at a time, and blocks already drawn are left alone. */
-export const PROBLEM_BLOCK = 500;
-
 /** Numbers in a path compare by value, so that "vault 2" comes before "vault 10". */
 const naturalKey = (path: string) => path.replace(/\d+/g, (d) => d.padStart(20, '0'));
 
@@ -56,17 +54,25 @@ function groupRows(g: ProblemGroup, home: string, shown: number, key: string, ac
   const sorted = sortedByPath(g.items);
   const end = Math.min(shown, sorted.length);
   const scope = g.reason === SCOPE_REASON;
-  const row = (p: ScanError) => html`<li><span class="path">${displayPath(home, p.path)}</span>
+  // Past the first rows only those in view are in the document (a group can hold tens of thousands),
+  // so each row says its place in the whole list.
+  const virtual = end > PROBLEM_ROWS;
+  const row = (p: ScanError, i: number) => html`<li aria-posinset=${virtual ? i + 1 : nothing} aria-setsize=${virtual ? end : nothing}>
+      <span class="path">${displayPath(home, p.path)}</span>
       ${scope ? html`<span class="item-reason">${scopeNote(home, p.path)}</span>`
         : reasonKey(p) !== g.reason ? html`<span class="item-reason app-message">${p.reason}</span>` : ''}</li>`;
-  const blocks = [];
-  for (let from = 0; from < end; from += PROBLEM_BLOCK) {
-    const to = Math.min(end, from + PROBLEM_BLOCK);
-    blocks.push(guard([sorted, home, from, to], () => html`<ul class="row-block">${sorted.slice(from, to).map(row)}</ul>`));
+  if (virtual) {
+    return html`<div class="virtual-rows" role="group" tabindex="0" aria-label=${`${formatCountOf(end, 'path')}: ${g.reason}`}
+      ${virtualRows(end === sorted.length ? sorted : sorted.slice(0, end), row)}></div>`;
   }
-  return html`${blocks}
+  return html`<ul>${sorted.slice(0, end).map(row)}</ul>
     ${g.items.length > shown ? html`<button type="button" class="button secondary small show-all"
-      @click=${() => actions.showAllProblems(key, g.items.length)}>Show all ${formatCount(g.items.length)}</button>` : ''}`;
+      @click=${(e: Event) => {
+        // The button goes with the click; the list it opens takes the focus.
+        const group = (e.currentTarget as HTMLElement).closest('details');
+        actions.showAllProblems(key, g.items.length);
+        requestAnimationFrame(() => group?.querySelector<HTMLElement>('.virtual-rows')?.focus());
+      }}>Show all ${formatCount(g.items.length)}</button>` : ''}`;
 }
 
 function list(title: string, problems: ScanError[], state: AppState, actions: Actions, testid: string, emptyText: string): TemplateResult {

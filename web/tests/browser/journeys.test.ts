@@ -24,7 +24,11 @@ describe('what the application is and permits', () => {
     for (const permission of ['Desktop Folder', 'Photos and Pictures metadata', 'Movies folder', 'User Library; Full Disk Access may expose more entries']) {
       expect(text, permission).toContain(permission);
     }
-    expect(await page.getByTestId('connection').innerText()).toBe('Connected to Vardlune Lite');
+    expect(await page.getByTestId('connection').innerText()).toBe('Connected');
+    // The name and the version are each said once.
+    const header = await page.locator('header.top').innerText();
+    expect(header.match(/Vardlune Lite/g)).toHaveLength(1);
+    expect(await page.getByText('0.1.0').count()).toBe(1);
     await page.close();
   });
 
@@ -220,7 +224,7 @@ describe('outside the application', () => {
   test('without an interface the page says so and offers nothing that would fail', async () => {
     const page = await openPage(context, null);
     await page.getByTestId('no-interface').waitFor();
-    expect(await page.getByTestId('connection').innerText()).toBe('Not in Vardlune Lite');
+    expect(await page.getByTestId('connection').innerText()).toBe('Not connected');
     expect(await page.getByRole('button', { name: 'Scan home folder' }).isDisabled()).toBe(true);
     expect(await page.getByRole('button', { name: 'Open Full Disk Access settings' }).isDisabled()).toBe(true);
     await page.close();
@@ -228,7 +232,7 @@ describe('outside the application', () => {
 
   test('an interface installed after the page starts is found through the ready event', async () => {
     const page = await openPage(context, script({ installDelayMs: 600 }));
-    await page.getByTestId('connection').filter({ hasText: 'Connected to Vardlune Lite' }).waitFor();
+    await page.getByTestId('connection').filter({ hasText: 'Connected' }).waitFor();
     expect(await page.getByTestId('no-interface').count()).toBe(0);
     await page.close();
   });

@@ -27,7 +27,7 @@ describe.each(schemes)('at %s, %s', (size, scheme, viewport) => {
   };
   test('every stage fits the window width and passes axe-core', async () => {
     let page = await openPage(context, script({ holdScan: true, progressIntervalMs: 60 }), viewport, scheme);
-    await page.getByText('Connected to Vardlune Lite').waitFor();
+    await page.getByTestId('connection').filter({ hasText: 'Connected' }).waitFor();
     await shot(page, '1-before-scan');
 
     await page.getByRole('button', { name: 'Scan home folder' }).click();
@@ -91,6 +91,14 @@ describe.each(schemes)('at %s, %s', (size, scheme, viewport) => {
     await page.getByRole('heading', { name: 'Skipped and unreadable' }).scrollIntoViewIfNeeded();
     await page.locator('.problem-group summary').first().click();
     await shot(page, '7-problems');
+    const errorsList = page.getByTestId('errors');
+    await errorsList.getByText('Permission denied (os error 13)', { exact: true }).click();
+    await errorsList.getByRole('button', { name: 'Show all 5,000' }).click();
+    await errorsList.locator('.virtual-rows li[aria-posinset="1"]').waitFor();
+    await errorsList.locator('.virtual-rows').evaluate((box) => { box.scrollTop = box.scrollHeight * 0.4; });
+    await errorsList.locator('.virtual-rows li[aria-posinset="2001"]').waitFor();
+    await errorsList.locator('.virtual-rows').scrollIntoViewIfNeeded();
+    await shot(page, '7-problems-all');
 
     await page.locator('#scan-button').scrollIntoViewIfNeeded();
     await page.locator('#scan-button').click();

@@ -162,7 +162,7 @@ describe('numbers and words that tell the truth', () => {
 });
 
 describe('smooth under a large report', () => {
-  test('a problem group draws its rows only when opened, the first 200, with "Show all"', async () => {
+  test('a problem group draws its rows only when opened, the first 200, with "Show all" drawing those in view', async () => {
     const page = await openPage(context, script({ report: { ...recordedReport, errors: errorsAt(5000) } }));
     await scanToEnd(page);
     const errors = page.getByTestId('errors');
@@ -172,8 +172,20 @@ describe('smooth under a large report', () => {
     const first = await errors.locator('details[open] li').first().innerText();
     expect(first.trim()).toBe('~/Library/Containers/app-000000/Data');
     await errors.getByRole('button', { name: 'Show all 5,000' }).click();
-    // The rows come a block at a time.
-    await expect.poll(() => errors.locator('details[open] li').count(), { timeout: 8000 }).toBe(5000);
+    // Only the rows in view are drawn; each says its place in all 5,000, and the keyboard reaches the last.
+    const rows = errors.getByRole('group', { name: '5,000 paths: Permission denied (os error 13)' });
+    await rows.locator('li[aria-posinset="1"][aria-setsize="5000"]').waitFor();
+    expect(await rows.locator('li').count()).toBeLessThan(200);
+    await rows.focus();
+    await page.keyboard.press('End');
+    const last = rows.locator('li[aria-posinset="5000"]');
+    await last.waitFor();
+    expect((await last.innerText()).trim()).toBe('~/Library/Containers/app-004999/Data');
+    await expect.poll(() => last.evaluate((li) => {
+      const r = li.getBoundingClientRect();
+      const box = li.closest('.virtual-rows')!.getBoundingClientRect();
+      return r.top >= box.top && r.bottom <= box.bottom + 1;
+    })).toBe(true);
     await page.close();
   });
 
@@ -192,10 +204,23 @@ describe('smooth under a large report', () => {
         },
       });
     });
+    // A progress line is on screen for one interval only, too briefly to be caught from outside on a
+    // busy machine; the page itself notes when the first one is drawn and counts from there.
+    await page.evaluate(() => {
+      const w = window as unknown as { __MAP_MEASURED__: number; __STREAM_SEEN__: boolean };
+      w.__STREAM_SEEN__ = false;
+      const observer = new MutationObserver(() => {
+        const line = document.querySelector('[data-testid="current-dir"]')?.textContent ?? '';
+        if (!line.includes('~/Documents')) return;
+        w.__MAP_MEASURED__ = 0;
+        w.__STREAM_SEEN__ = true;
+        observer.disconnect();
+      });
+      observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
     await page.locator('#scan-button').click();
-    await page.getByTestId('current-dir').filter({ hasText: '~/Documents' }).waitFor();
-    await page.evaluate(() => { (window as unknown as { __MAP_MEASURED__: number }).__MAP_MEASURED__ = 0; });
     await page.getByTestId('current-dir').filter({ hasText: '~/code/engine' }).waitFor();
+    expect(await page.evaluate(() => (window as unknown as { __STREAM_SEEN__: boolean }).__STREAM_SEEN__)).toBe(true);
     expect(await page.evaluate(() => (window as unknown as { __MAP_MEASURED__: number }).__MAP_MEASURED__)).toBe(0);
     await page.close();
   });
