@@ -176,8 +176,8 @@ TEST(TrashResultJson, KeysInOrderAndNullErrorWhenMoved) {
 // The page reads the results by the keys of tests/fixtures/trash_results.json:
 // one moved, one refused.
 TEST(TrashResultJson, NamesExactlyTheKeysOfThePagesFixture) {
-  const std::vector<TrashResult> results = {{"/Users/ann/Downloads/a.dmg", std::nullopt},
-                                            {"/Users/ann/Documents/b.pdf", "refused"}};
+  const std::vector<TrashResult> results = {{"/Users/ann/Downloads/a.dmg", std::nullopt, std::nullopt},
+                                            {"/Users/ann/Documents/b.pdf", "refused", std::nullopt}};
   EXPECT_EQ(testing::json_shape(nlohmann::ordered_json::parse(to_json(results))).dump(2),
             testing::json_shape(testing::read_fixture("trash_results.json")).dump(2));
 }

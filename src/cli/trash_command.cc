@@ -81,7 +81,7 @@ Judged judge(const std::optional<std::string>& home, const std::vector<std::stri
         home ? approve_trash_path(*home, path)
              : std::expected<ApprovedItem, std::string>(std::unexpected("could not find home directory"));
     if (!verdict) {
-      judged.refusals.push_back(TrashResult{path, verdict.error()});
+      judged.refusals.push_back(TrashResult{path, verdict.error(), std::nullopt});
       if (show) {
         std::cout << fmt::format("  refused   {}\n            {}\n", terminal_text(path),
                                  terminal_text(verdict.error()));
