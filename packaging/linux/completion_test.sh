@@ -45,7 +45,9 @@ subcommands="$("$tool" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && 
 [ -n "$subcommands" ] || fail "no subcommands found in vardlune --help"
 for sub in $subcommands; do
   expect_offered "vardlune " "$sub"
-  for option in $("$tool" "$sub" --help | grep -oE '(^|[ ,])--?[a-z][a-z-]*' | tr -d ' ,'); do
+  # Only the options the command lists: the notes below them name other
+  # commands' flags in passing.
+  for option in $("$tool" "$sub" --help | sed -n '/^Options:/,/^$/p' | grep -oE '(^|[ ,])--?[a-z][a-z-]*' | tr -d ' ,'); do
     expect_offered "vardlune $sub ${option:0:2}" "$option"
   done
 done
