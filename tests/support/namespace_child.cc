@@ -37,7 +37,8 @@ NamespaceRun run_in_namespace(const std::vector<std::string>& unshare_flags, con
   // looks for its threads at exit and fails the run for want of it; the
   // same code runs, checked for leaks, in this process's own tests.
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  ScopedEnv no_leak_check("ASAN_OPTIONS", std::string(sanitizer == nullptr ? "" : sanitizer) + ":detect_leaks=0");
+  ScopedEnv no_leak_check("ASAN_OPTIONS",
+                          std::string(sanitizer == nullptr ? "" : sanitizer) + ":detect_leaks=0");
   args = unshare_flags;
   for (const std::string& arg :
        {self, "--gtest_filter=" + filter, std::string("--gtest_also_run_disabled_tests"),
