@@ -17,10 +17,33 @@ void* run_work(void* arg) {
   return nullptr;
 }
 
+// The thread sanitizer does not take a stack of the caller's making (its
+// threads then fail to start), and its instrumented frames are larger: in
+// that build the library makes the stack, of a size that fits them.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kOwnStacks = false;
+#else
+constexpr bool kOwnStacks = true;
+#endif
+constexpr std::size_t kLibraryStackBytes = 1024 * 1024;
+
 }  // namespace
 
 WorkerThread::WorkerThread(std::function<void()> work) {
   auto owned = std::make_unique<std::function<void()>>(std::move(work));
+  if constexpr (!kOwnStacks) {
+    pthread_attr_t attr;
+    int rc = pthread_attr_init(&attr);
+    if (rc == 0) {
+      rc = pthread_attr_setstacksize(&attr, kLibraryStackBytes);
+      if (rc == 0) rc = pthread_create(&handle_, &attr, run_work, owned.get());
+      pthread_attr_destroy(&attr);
+    }
+    if (rc != 0) throw std::system_error(rc, std::generic_category(), "pthread_create");
+    owned.release();
+    started_ = true;
+    return;
+  }
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t size = kWorkerStackBytes + page;
   void* stack = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
@@ -69,7 +92,7 @@ WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
 void WorkerThread::join() {
   if (!started_) return;
   pthread_join(handle_, nullptr);
-  ::munmap(stack_, stack_size_);
+  if (stack_ != nullptr) ::munmap(stack_, stack_size_);
   stack_ = nullptr;
   started_ = false;
 }
