@@ -296,13 +296,15 @@ describe('a map people can read and go down into', () => {
     const scan = (await calls(page)).find((c) => c.command === 'scan_default_locations');
     expect(scan?.args).toEqual({ options: { sizeTree: true, volume: true } });
     await toMap(page);
-    await tile(page, 'Documents').click();
-    await tile(page, 'Documents/Thesis').click();
-    await tile(page, 'Documents/Thesis/chapters').click();
-    await tile(page, 'Documents/Thesis/chapters/figures').click();
     const crumbs = page.getByRole('navigation', { name: 'Map location' });
-    await expect.poll(async () => (await crumbs.locator('li').allInnerTexts()).map((t) => t.trim()))
-      .toEqual(['Home', 'Documents', 'Thesis', 'chapters', 'figures']);
+    // Each level is opened once the one before it is drawn: a click on the
+    // map being redrawn would land on the tile it replaces.
+    const trail = ['Home'];
+    for (const path of ['Documents', 'Documents/Thesis', 'Documents/Thesis/chapters', 'Documents/Thesis/chapters/figures']) {
+      await tile(page, path).click();
+      trail.push(path.split('/').pop()!);
+      await expect.poll(async () => (await crumbs.locator('li').allInnerTexts()).map((t) => t.trim())).toEqual(trail);
+    }
     await expect.poll(() => tile(page, 'Documents/Thesis/chapters/figures/render-a.tif').locator('.tile-name').innerText()).toBe('render-a.tif');
     await page.getByRole('button', { name: '← Back' }).click();
     await expect.poll(async () => (await crumbs.locator('li').allInnerTexts()).map((t) => t.trim())).toEqual(['Home', 'Documents', 'Thesis', 'chapters']);
