@@ -39,7 +39,7 @@
   E2E.run('journey', async (cfg) => {
     const target = `${cfg.home}/Downloads/${FILE}`;
     await step('the page connects to the application', () =>
-      text(document.querySelector('[data-testid="connection"]')) === 'Connected to Vardlune Lite' &&
+      text(document.querySelector('[data-testid="connection"]')) === 'Connected' &&
       text(document.getElementById('about-title')) !== '' && enabledButton('Scan home folder'));
     // The picture of the page as it opens, before anything is clicked: once it
     // has loaded and drawn two frames, so the window no longer shows the last page.
