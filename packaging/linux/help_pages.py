@@ -177,20 +177,20 @@ def completion(tool, out):
     top = Help(help_text(tool))
     commands = [term.split()[0] for term, _ in top.items("Subcommands")]
     top_options, _ = option_words(top.items("Options"))
-    specs = []
+    commands_read = []
     command_names = set()
     for name in commands:
         text = help_text(tool, name)
         helped = Help(text)
         options, valued = option_words(helped.items("Options"))
         kinds = positional_kinds(helped.items("Positionals"))
-        specs.append((name, options, valued, kinds))
+        commands_read.append((name, options, valued, kinds))
         if name == "call":
             # The command names that the tool's own help for `call` mentions.
             command_names.update(SNAKE_NAME.findall(text))
     cases = "\n".join(
         f'        {name}) options="{" ".join(options)}" valued="{" ".join(valued)}" kinds="{" ".join(kinds)}" ;;'
-        for name, options, valued, kinds in specs)
+        for name, options, valued, kinds in commands_read)
     function = "_" + re.sub(r"\W", "_", program)
     script = f"""# bash completion for {program}; generated from its --help when it was built.
 

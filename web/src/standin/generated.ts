@@ -52,7 +52,7 @@ export function bucketParts(c: string[]): string[] {
   return c.slice(0, 1);
 }
 
-export interface Spec {
+export interface PlantedFile {
   /** Path below the home. */
   rel: string;
   bytes: number;
@@ -60,15 +60,15 @@ export interface Spec {
 }
 
 /** Fills a folder with `count` files of random sizes adding up to about `bytes`. */
-function files(rnd: () => number, rel: string, count: number, bytes: number, ext: string): Spec[] {
+function files(rnd: () => number, rel: string, count: number, bytes: number, ext: string): PlantedFile[] {
   const weights = Array.from({ length: count }, () => rnd() ** 3 + 0.01);
   const sum = weights.reduce((s, w) => s + w, 0);
   return weights.map((w, i) => ({ rel: `${rel}/file-${i}.${ext}`, bytes: Math.max(1, Math.round((bytes * w) / sum)) }));
 }
 
-function layout(rnd: () => number, scale: number): Spec[] {
+function layout(rnd: () => number, scale: number): PlantedFile[] {
   const n = (k: number) => Math.max(1, Math.round(k * scale));
-  const out: Spec[] = [];
+  const out: PlantedFile[] = [];
   out.push({ rel: 'Library/Containers/com.docker.docker/Data/vms/0/data/Docker.raw', bytes: 60 * GB });
   for (let i = 0; i < n(40); i += 1) out.push(...files(rnd, `Library/Containers/com.apple.app${i}/Data/Library`, n(12), 100 * MB * rnd(), 'db'));
   for (let i = 0; i < n(12); i += 1) out.push({ rel: `Library/Developer/Xcode/DerivedData/Project${i}-abc`, bytes: 140 * MB * rnd(), kind: 'measured' });
@@ -110,13 +110,13 @@ export function generatedReport(home: string, seed = 1, scale = 1, keep = 3.6e-6
 }
 
 /** The report of a home holding these files and measured folders, its tree keeping what is at least `keep` of the home. */
-export function reportOf(home: string, specs: readonly Spec[], keep: number): ScanReport {
+export function reportOf(home: string, planted: readonly PlantedFile[], keep: number): ScanReport {
   const root = emptyNode(home.split('/').pop() as string, home, 'dir');
   const buckets = new Map<string, DiskItem>();
   const fileItems: DiskItem[] = [];
   let entries = 0;
   const byPath = new Map<string, SizeNode>();
-  for (const s of specs) {
+  for (const s of planted) {
     const parts = s.rel.split('/');
     let node = root;
     parts.forEach((name, i) => {

@@ -2,7 +2,7 @@ import { describe, expect, test } from 'vitest';
 import { folderEntries, homeEntries, bucketEntries, type MapEntry } from '../../src/treemap';
 import { explainFolder, kindOfItem, partWords, treeNode } from '../../src/model';
 import { explainBucket } from '../../src/buckets';
-import { generatedReport, random, reportOf, type Spec } from '../../src/standin/generated';
+import { generatedReport, random, reportOf, type PlantedFile } from '../../src/standin/generated';
 import { isWithin } from '../../src/paths';
 import type { ScanReport } from '../../src/types';
 
@@ -17,14 +17,14 @@ const NAMES = ['Library', 'Caches', 'Containers', 'Developer', 'Xcode', 'Derived
 /** A home of random paths built from names the bucket rules care about. */
 function randomHome(seed: number): ScanReport {
   const rnd = random(seed);
-  const specs: Spec[] = Array.from({ length: 300 }, (_, i) => {
+  const planted: PlantedFile[] = Array.from({ length: 300 }, (_, i) => {
     const depth = 1 + Math.floor(rnd() * 6);
     const parts = Array.from({ length: depth }, () => NAMES[Math.floor(rnd() * NAMES.length)]);
     return { rel: `${parts.join('/')}/f${i}`, bytes: Math.round(1e9 * rnd() ** 4) + 1 };
   });
   // A path both a file and a folder cannot be; keep the first use of each.
   const seen = new Set<string>();
-  const clean = specs.filter((s) => {
+  const clean = planted.filter((s) => {
     const parts = s.rel.split('/');
     const prefixes = parts.map((_, i) => parts.slice(0, i + 1).join('/'));
     if (prefixes.some((p, i) => seen.has(`f:${p}`) || (i === parts.length - 1 && seen.has(`d:${p}`)))) return false;
