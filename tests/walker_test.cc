@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -156,7 +158,7 @@ void rename_or_fail(const std::string& from, const std::string& to) {
 
 // Every case runs with each directory reader, walking alone, reading ahead
 // as the scan does (every subfolder the walk may enter read ahead), and
-// reading only files' metadata ahead (no will_enter), so the contract holds
+// reading only files' metadata ahead (no folder_action), so the contract holds
 // in the mode that ships.  The cases that read ahead carry "Concurrency" in
 // their names, so that they also run under ThreadSanitizer.
 enum class Mode { Plain, ReadAhead, FilesAhead };
@@ -166,7 +168,8 @@ class WalkerTest : public ::testing::TestWithParam<std::tuple<DirReaderKind, Mod
   WalkerOptions options(std::uint64_t max_depth = UINT64_MAX, std::size_t max_open = 10) const {
     WalkerOptions result{max_depth, max_open, std::get<DirReaderKind>(GetParam())};
     if (reading_ahead()) result.read_ahead = true;
-    if (entering_ahead()) result.will_enter = [](std::string_view, std::uint64_t) { return true; };
+    if (entering_ahead())
+      result.folder_action = [](std::string_view, std::uint64_t) { return DirectoryAction::Descend; };
     return result;
   }
   bool reading_ahead() const { return std::get<Mode>(GetParam()) != Mode::Plain; }
@@ -374,7 +377,9 @@ TEST_P(WalkerTest, DirectoryVanishingAfterItWasClosedToMakeRoom) {
   std::string first;
   WalkerOptions two_open = options(UINT64_MAX, 2);
   if (entering_ahead())
-    two_open.will_enter = [](std::string_view, std::uint64_t depth) { return depth <= 2; };
+    two_open.folder_action = [](std::string_view, std::uint64_t depth) {
+      return depth <= 2 ? DirectoryAction::Descend : DirectoryAction::Skip;
+    };
   const auto items = walk(start, two_open, start, [&](Walker&, const Item& item) {
     if (first.empty() && item.depth == 2) first = item.path.substr(item.path.size() - 2);
     if (item.depth == 5) rename_or_fail(tree.path("walk/a"), tree.path("parked"));
@@ -591,11 +596,11 @@ TEST(WalkerConcurrency, ReadAheadGivesTheSameItemsAndMetadata) {
         WalkerOptions options{max_depth, max_open};
         options.read_ahead = ahead;
         if (ahead) {
-          options.will_enter = [&](std::string_view, std::uint64_t depth) {
+          options.folder_action = [&](std::string_view, std::uint64_t depth) {
             std::uint64_t seen = deepest_asked.load();
             while (seen < depth && !deepest_asked.compare_exchange_weak(seen, depth)) {
             }
-            return true;
+            return DirectoryAction::Descend;
           };
         }
         walk(tree.root(), options, tree.root(), record_with_sizes(runs[ahead], baseline, most_open));
@@ -617,8 +622,9 @@ TEST(WalkerConcurrency, ReadAheadNeverListsAFolderTheFilterRefuses) {
     tree.file("top/" + std::string(d % 2 == 0 ? "open" : "shut") + std::to_string(d) + "/f", 1);
   WalkerOptions options{};
   options.read_ahead = true;
-  options.will_enter = [](std::string_view path, std::uint64_t) {
-    return path.substr(path.rfind('/') + 1).substr(0, 4) != "shut";
+  options.folder_action = [](std::string_view path, std::uint64_t) {
+    return path.substr(path.rfind('/') + 1).substr(0, 4) != "shut" ? DirectoryAction::Descend
+                                                                   : DirectoryAction::Skip;
   };
   std::vector<std::string> added_seen;
   bool paused = false;
@@ -632,6 +638,51 @@ TEST(WalkerConcurrency, ReadAheadNeverListsAFolderTheFilterRefuses) {
     if (name == "added") added_seen.push_back(relative(tree.root(), item.path));
   });
   EXPECT_EQ(added_seen.size(), 30u);
+}
+
+// Reading ahead decides what the walk does with a folder once, on whichever
+// thread lists it first, and the answer reaches the walk with the folder's
+// entry: no folder is asked about twice, and none gets another's answer.
+// Wide folders are taken in chunks by the walk; deep ones are planned by
+// the worker; both are here.
+TEST(WalkerConcurrency, ReadAheadAsksOncePerFolderAndHandsTheAnswerOn) {
+  TempTree tree;
+  for (int d = 0; d < 40; ++d) {
+    for (int e = 0; e < 6; ++e)
+      tree.file("wide/d" + std::to_string(d) + "/e" + std::to_string(e) + "/sub/f", 1);
+  }
+  const auto answer_for = [](std::string_view path) {
+    const char last = path.back();
+    return last == '1'   ? DirectoryAction::Skip
+           : last == '2' ? DirectoryAction::Measure
+                         : DirectoryAction::Descend;
+  };
+  std::mutex asked_mutex;
+  std::map<std::string, int> asked;
+  WalkerOptions options{};
+  options.read_ahead = true;
+  options.folder_action = [&](std::string_view path, std::uint64_t) -> std::optional<DirectoryAction> {
+    const std::scoped_lock lock(asked_mutex);
+    ++asked[std::string(path)];
+    return answer_for(path);
+  };
+  Walker walker(tree.root(), options);
+  std::size_t answered = 0;
+  std::vector<std::string> wrong;
+  // Time for the worker to plan folders ahead of the walk.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (auto item = walker.next()) {
+    const auto* entry = std::get_if<WalkEntry>(&*item);
+    if (entry == nullptr || entry->type != EntryType::Directory || entry->depth == 0) continue;
+    if (entry->action) {
+      ++answered;
+      if (*entry->action != answer_for(entry->path)) wrong.emplace_back(entry->path);
+    }
+    if (entry->action.value_or(answer_for(entry->path)) != DirectoryAction::Descend) walker.skip_contents();
+  }
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+  EXPECT_GT(answered, 0u);
+  for (const auto& [path, times] : asked) EXPECT_EQ(times, 1) << path;
 }
 
 // The worker comes back up from a folder it read ahead through "..".  A
@@ -658,7 +709,7 @@ TEST(WalkerConcurrency, ReadAheadNeverClimbsOutOfAMovedFolder) {
   });
   WalkerOptions options{};
   options.read_ahead = true;
-  options.will_enter = [](std::string_view, std::uint64_t) { return true; };
+  options.folder_action = [](std::string_view, std::uint64_t) { return DirectoryAction::Descend; };
   std::vector<std::string> escaped;
   // The walk waits at its first entry, so the worker is the one to read the
   // tree, and to climb back up.

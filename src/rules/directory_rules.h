@@ -4,13 +4,14 @@
 // read nothing from disk.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace vardlune_lite {
 
-enum class DirectoryAction { Descend, Skip, Measure };
+enum class DirectoryAction : std::uint8_t { Descend, Skip, Measure };
 
 // `name` is the directory's last component as lossy text; `parts` its
 // component list below the home folder (relative_parts).

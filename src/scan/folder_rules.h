@@ -1,11 +1,12 @@
 // The classification rules as the threads that read ahead of the walk ask
 // them: by a folder's path and depth, as the readers meet it.  The walk's
-// read-ahead worker asks whether the walk will enter a folder; the readers
-// of a cold tree, whether to read it, read it whole (a folder the tool
-// measures whole) or leave it.  Both answers come from FolderRules::action,
-// the rules the walk applies to the folder when it meets it, so nothing is
-// read ahead that the walk leaves out.  Each thread asks its own copy (it
-// keeps the components of the last parent asked about).
+// read-ahead asks what the walk does with a folder, and the walk takes that
+// answer with the folder's entry instead of asking again; the readers of a
+// cold tree, whether to read it, read it whole (a folder the tool measures
+// whole) or leave it.  Every answer comes from FolderRules::action, the
+// rules the walk applies, so nothing is read ahead that the walk leaves out.
+// Each thread asks its own copy (it keeps the components of the last parent
+// asked about).
 #pragma once
 
 #include <cstdint>
@@ -31,23 +32,15 @@ class FolderRules {
  public:
   explicit FolderRules(std::string_view location) : location_(location) {}
   std::optional<DirectoryAction> action(std::string_view path, std::uint64_t depth);
+  // As the walker's folder_action.
+  std::optional<DirectoryAction> operator()(std::string_view path, std::uint64_t depth) {
+    return action(path, depth);
+  }
 
  private:
   std::string location_;
   std::string parent_;
   Components parents_parts_;
-};
-
-// Whether the walk will enter a folder (the walker's will_enter).
-class ReadAheadFilter {
- public:
-  explicit ReadAheadFilter(std::string_view location) : rules_(location) {}
-  bool operator()(std::string_view path, std::uint64_t depth) {
-    return rules_.action(path, depth) == DirectoryAction::Descend;
-  }
-
- private:
-  FolderRules rules_;
 };
 
 // What the readers of a cold tree read: the folders the walk enters, and

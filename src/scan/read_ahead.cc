@@ -257,7 +257,7 @@ struct ListingScratch {
   std::string names;  // NUL-terminated
   std::vector<Entry> entries;
   std::vector<PreStat> prestats;
-  std::vector<std::int32_t> child_slots;
+  std::vector<ReadAheadListing::PlannedFolder> child_plan;
   std::vector<std::size_t> chosen;  // indexes in `entries` of the subfolders read next
   std::string path;
 
@@ -265,7 +265,7 @@ struct ListingScratch {
     names.clear();
     entries.clear();
     prestats.clear();
-    child_slots.clear();
+    child_plan.clear();
     chosen.clear();
   }
 };
@@ -296,7 +296,7 @@ std::expected<bool, int> FolderBatch::read(std::size_t index, int dir_fd, ReadAh
   out.dev = st.st_dev;
   out.ino = st.st_ino;
   const std::uint64_t child_depth = depth_ + 1;
-  const bool plan_children = child_depth < shared_->max_depth && shared_->will_enter != nullptr;
+  const bool plan_children = child_depth < shared_->max_depth && shared_->folder_action != nullptr;
   ListingScratch& s = scratch;
   s.clear();
   std::size_t path_base = 0;
@@ -336,12 +336,12 @@ bool FolderBatch::list(DirReader& reader, ReadAheadListing& out, bool plan_child
     } else if (entry->type == EntryType::Directory && plan_children) {
       s.path.resize(path_base);
       s.path.append(entry->name);
-      std::int32_t slot = -1;
-      if (shared_->will_enter(s.path, child_depth)) {
-        slot = static_cast<std::int32_t>(s.chosen.size());
+      ReadAheadListing::PlannedFolder plan{.action = shared_->folder_action(s.path, child_depth)};
+      if (plan.action == DirectoryAction::Descend) {
+        plan.slot = static_cast<std::int32_t>(s.chosen.size());
         s.chosen.push_back(s.entries.size() - 1);
       }
-      s.child_slots.push_back(slot);
+      s.child_plan.push_back(plan);
     }
   }
 }
@@ -357,10 +357,11 @@ void FolderBatch::keep(ReadAheadListing& out, bool plan_children, std::uint64_t 
     out.entries.push(DirEntry{std::string_view(s.names.data() + entry.name, entry.length), entry.type});
   }
   out.prestats.assign(s.prestats.begin(), s.prestats.end());
-  out.child_slots.assign(s.child_slots.begin(), s.child_slots.end());
+  out.child_plan.assign(s.child_plan.begin(), s.child_plan.end());
   out.children_planned = plan_children;
   out.bytes = sizeof(ReadAheadListing) + s.names.size() + s.entries.size() +
-              s.prestats.size() * sizeof(PreStat) + s.child_slots.size() * sizeof(std::int32_t);
+              s.prestats.size() * sizeof(PreStat) +
+              s.child_plan.size() * sizeof(ReadAheadListing::PlannedFolder);
   if (s.chosen.empty()) {
     reader.reset();
     return;
@@ -456,16 +457,17 @@ void ReadAheadListing::let_go_of_children() {
 
 void LevelAhead::adopt_plan(ReadAheadListing& listing) {
   children_planned_ = listing.children_planned;
-  child_slots_ = std::move(listing.child_slots);
+  child_plan_ = std::move(listing.child_plan);
   planned_children_ = std::move(listing.children);
 }
 
 void LevelAhead::note_subfolder(AheadNote& note) {
-  if (next_child_slot_ >= child_slots_.size()) return;
-  const std::int32_t slot = child_slots_[next_child_slot_++];
-  if (slot < 0) return;
+  if (next_child_ >= child_plan_.size()) return;
+  const ReadAheadListing::PlannedFolder& plan = child_plan_[next_child_++];
+  note.action = plan.action;
+  if (plan.slot < 0) return;
   note.folders_ = planned_children_.get();
-  note.folder_slot_ = static_cast<std::size_t>(slot);
+  note.folder_slot_ = static_cast<std::size_t>(plan.slot);
 }
 
 int LevelAhead::fill(ReadAhead& ahead, ChunkSource& source, std::string_view dir_path, std::uint64_t depth) {
@@ -505,7 +507,8 @@ void LevelAhead::begin_chunk(ReadAhead& ahead) {
 bool LevelAhead::chunk_full() const { return items_.size() >= kChunkEntries; }
 
 void LevelAhead::add(ReadAhead& ahead, const DirEntry& entry, std::optional<PreStat> prestat) {
-  items_.push_back(ChunkItem{ahead.names_.size(), entry.name.size(), entry.type, -1, prestat});
+  items_.push_back(
+      ChunkItem{ahead.names_.size(), entry.name.size(), entry.type, -1, prestat, -1, std::nullopt});
   ahead.names_.append(entry.name);
   ahead.names_.push_back('\0');
 }
@@ -516,18 +519,19 @@ void LevelAhead::end_chunk(const ReadAhead& ahead) {
 }
 
 bool LevelAhead::choose_folders(ReadAhead& ahead, std::string_view dir_path, std::uint64_t depth) {
-  if (!ahead.will_enter_ || depth >= ahead.max_depth_) return false;  // the walk opens none of them
+  if (!ahead.folder_action_ || depth >= ahead.max_depth_) return false;  // the walk opens none of them
   const auto is_dir = [](const ChunkItem& item) { return item.type == EntryType::Directory; };
   if (static_cast<std::size_t>(std::ranges::count_if(items_, is_dir)) < kMinFolderBatch) return false;
   std::vector<std::size_t>& chosen = ahead.chosen_;
   chosen.clear();
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    const ChunkItem& item = items_[i];
+    ChunkItem& item = items_[i];
     if (!is_dir(item)) continue;
     ahead.path_.assign(dir_path);
     if (ahead.path_.back() != '/') ahead.path_ += '/';
     ahead.path_.append(arena_->data() + item.offset, item.length);
-    if (ahead.will_enter_(ahead.path_, depth)) chosen.push_back(i);
+    item.action = ahead.folder_action_(ahead.path_, depth);
+    if (item.action == DirectoryAction::Descend) chosen.push_back(i);
   }
   return chosen.size() >= kMinFolderBatch;
 }
@@ -564,9 +568,19 @@ void LevelAhead::hand_over_files(ReadAhead& ahead, const std::shared_ptr<DirRead
   ahead.worker_->submit(batch);
 }
 
-DirEntry LevelAhead::take(AheadNote& note) {
+std::expected<DirEntry, int> LevelAhead::take(ReadAhead& ahead, ChunkSource& source,
+                                              std::string_view dir_path, std::uint64_t depth,
+                                              AheadNote& note) {
+  if (next_item_ >= items_.size()) {
+    if (const int error = fill(ahead, source, dir_path, depth); error != 0) listing_error_ = error;
+    if (items_.empty()) {
+      if (listing_error_ != 0) return std::unexpected(std::exchange(listing_error_, 0));
+      return DirEntry{};
+    }
+  }
   const ChunkItem& item = items_[next_item_++];
   note.prestat = item.prestat;
+  note.action = item.action;
   if (item.slot >= 0) {
     note.files_ = files_.get();
     note.file_slot_ = static_cast<std::size_t>(item.slot);
@@ -619,14 +633,14 @@ void LevelAhead::recycle(ReadAhead& ahead) {
   }
 }
 
-std::unique_ptr<ReadAhead> ReadAhead::start(std::function<bool(std::string_view, std::uint64_t)> will_enter,
-                                            std::uint64_t max_depth, DirReaderKind reader) {
+std::unique_ptr<ReadAhead> ReadAhead::start(FolderActionFn folder_action, std::uint64_t max_depth,
+                                            DirReaderKind reader) {
   try {
     std::unique_ptr<ReadAhead> ahead(new ReadAhead());
-    ahead->will_enter_ = will_enter;
+    ahead->folder_action_ = folder_action;
     ahead->max_depth_ = max_depth;
     ahead->shared_ = std::make_shared<ReadAheadShared>();
-    ahead->shared_->will_enter = std::move(will_enter);  // a copy of its own, for the worker's thread
+    ahead->shared_->folder_action = std::move(folder_action);  // a copy of its own, for the worker's thread
     ahead->shared_->max_depth = max_depth;
     ahead->shared_->reader = reader;
     ahead->worker_ = std::make_unique<ReadAheadWorker>(ahead->shared_);

@@ -24,6 +24,7 @@
 
 #include "platform/dir_reader.h"
 #include "scan/buffered_listing.h"
+#include "scan/walker.h"
 
 namespace vardlune_lite {
 
@@ -56,10 +57,15 @@ struct ReadAheadListing {
   dev_t dev = 0;
   ino_t ino = 0;
   // The worker asked about its subfolders (else the walk asks): for each,
-  // in listing order, its slot in `children`, or -1 when the walk will not
-  // enter it.  The worker reads those listings in turn, from the last.
+  // in listing order, the answer and its slot in `children` (-1 when the
+  // walk will not enter it).  The worker reads those listings in turn, from
+  // the last.
+  struct PlannedFolder {
+    std::int32_t slot = -1;
+    std::optional<DirectoryAction> action;
+  };
   bool children_planned = false;
-  std::vector<std::int32_t> child_slots;
+  std::vector<PlannedFolder> child_plan;
   std::shared_ptr<FolderBatch> children;
 
   // The walk will not use it: the worker stops below it.
@@ -73,6 +79,8 @@ struct ReadAheadListing {
 class AheadNote {
  public:
   std::optional<PreStat> prestat;
+  // A subfolder's folder_action answer, asked when its parent was read ahead.
+  std::optional<DirectoryAction> action;
 
   bool has_file() const { return files_ != nullptr; }
   // The file's metadata, from the worker or read now: 0 or an errno value.
@@ -82,6 +90,7 @@ class AheadNote {
   std::optional<ReadAheadListing> take_listing() const;
   void clear() {
     prestat.reset();
+    action.reset();
     files_ = nullptr;
     folders_ = nullptr;
   }
@@ -123,23 +132,19 @@ class LevelAhead {
   // its own listing may be read ahead.
   void note_subfolder(AheadNote& note);
 
-  // The chunks: once one is used up the walk fills the next from the
-  // listing (the directory at `dir_path`, its entries at `depth`), which
-  // hands its regular files and the subfolders the walk will enter to the
-  // worker; then takes its entries in order.  An empty chunk after a fill
-  // means the listing is over.  The fill returns the listing's failure (an
-  // errno value, 0 for none), which the walk gives once the chunk is used up.
-  bool chunk_left() const { return next_item_ < items_.size(); }
-  int fill(ReadAhead& ahead, ChunkSource& source, std::string_view dir_path, std::uint64_t depth);
-  bool chunk_empty() const { return items_.empty(); }
-  // The next entry of the chunk, and what is known of it.
-  DirEntry take(AheadNote& note);
+  // The next entry of the listing (the directory at `dir_path`, its entries
+  // at `depth`), taken through chunks, and what is known of it: once a chunk
+  // is used up the next is filled from `source`, and its regular files and
+  // the subfolders the walk will enter go to the worker.  An empty name at
+  // the end; the listing's failure (an errno value) once the entries before
+  // it are taken.
+  std::expected<DirEntry, int> take(ReadAhead& ahead, ChunkSource& source, std::string_view dir_path,
+                                    std::uint64_t depth, AheadNote& note);
 
   // The directory is being closed (its descriptor is `dir_fd` until then):
   // the metadata of the chunk's files not taken yet is read now or taken
   // from the worker, and the worker is told.
   void before_closing(int dir_fd);
-  void let_go_of_batches();
   void let_go_of_everything();
   // The walk leaves the directory: its chunk space serves the next one.
   void recycle(ReadAhead& ahead);
@@ -152,10 +157,15 @@ class LevelAhead {
     EntryType type;
     std::ptrdiff_t slot;  // index in `files_`, or -1
     std::optional<PreStat> prestat;
-    std::ptrdiff_t folder_slot = -1;  // index in `folders_`, or -1
+    std::ptrdiff_t folder_slot = -1;        // index in `folders_`, or -1
+    std::optional<DirectoryAction> action;  // of a subfolder, when choose_folders asked
   };
   bool to_stat(const ChunkItem& item) const { return item.type == EntryType::Regular && !item.prestat; }
 
+  // The chunks: a fill returns the listing's failure (an errno value, 0 for
+  // none), kept until the chunk is used up.
+  int fill(ReadAhead& ahead, ChunkSource& source, std::string_view dir_path, std::uint64_t depth);
+  void let_go_of_batches();
   void begin_chunk(ReadAhead& ahead);
   bool chunk_full() const;
   void add(ReadAhead& ahead, const DirEntry& entry, std::optional<PreStat> prestat);
@@ -171,8 +181,8 @@ class LevelAhead {
 
   // A listing read ahead with its subfolders planned.
   bool children_planned_ = false;
-  std::vector<std::int32_t> child_slots_;
-  std::size_t next_child_slot_ = 0;
+  std::vector<ReadAheadListing::PlannedFolder> child_plan_;
+  std::size_t next_child_ = 0;
   std::shared_ptr<FolderBatch> planned_children_;
   // The chunk in hand.
   std::shared_ptr<const std::string> arena_;
@@ -181,18 +191,19 @@ class LevelAhead {
   std::shared_ptr<FileBatch> files_;
   std::shared_ptr<FolderBatch> folders_;  // the chunk's subfolders being read ahead
   bool ended_ = false;
+  int listing_error_ = 0;  // given once the chunk before it is taken
 };
 
 // One walk's reading ahead: its worker, and the walk's scratch space for
 // chunks.  Not thread-safe: the walking thread's alone.
 class ReadAhead {
  public:
-  // `will_enter`, when set, tells which listed subfolders the walk will
-  // enter (see WalkerOptions); only those are read ahead whole.  Nothing
-  // when the worker cannot be started (no thread or no memory): the walk
-  // then reads alone.
-  static std::unique_ptr<ReadAhead> start(std::function<bool(std::string_view, std::uint64_t)> will_enter,
-                                          std::uint64_t max_depth, DirReaderKind reader);
+  // `folder_action`, when set, tells what the walk does with listed
+  // subfolders (see WalkerOptions); only those it descends into are read
+  // ahead whole.  Nothing when the worker cannot be started (no thread or
+  // no memory): the walk then reads alone.
+  static std::unique_ptr<ReadAhead> start(FolderActionFn folder_action, std::uint64_t max_depth,
+                                          DirReaderKind reader);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -205,7 +216,7 @@ class ReadAhead {
   ReadAhead() = default;
 
   // Constant after start.
-  std::function<bool(std::string_view, std::uint64_t)> will_enter_;  // the walking thread's copy
+  FolderActionFn folder_action_;  // the walking thread's copy
   std::uint64_t max_depth_ = UINT64_MAX;
   std::shared_ptr<ReadAheadShared> shared_;
   std::unique_ptr<ReadAheadWorker> worker_;

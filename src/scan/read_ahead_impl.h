@@ -142,8 +142,8 @@ class FileBatch : public ClaimedItems<FileResult> {
 struct ReadAheadShared {
   // Constant after construction.
   // Asked on the worker's thread only (a copy of the walk's own), with a
-  // subfolder's path and depth: whether the walk will enter it.
-  std::function<bool(std::string_view path, std::uint64_t depth)> will_enter;
+  // subfolder's path and depth: what the walk does with it.
+  FolderActionFn folder_action;
   std::uint64_t max_depth = UINT64_MAX;
   DirReaderKind reader = DirReaderKind::Native;
 

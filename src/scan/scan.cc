@@ -160,8 +160,9 @@ void Scan::scan_location(std::string_view label, const std::string& location) {
       .max_depth = limits_.max_depth, .max_open = plan_.walk, .read_ahead = pool_ && plan_.read_ahead > 0};
   if (pool_) {
     // Only folders the walk will enter are read ahead: never one the rules
-    // leave out or measure whole.
-    options.will_enter = ReadAheadFilter(location);
+    // leave out or measure whole.  What reading ahead decides comes back
+    // with the folder's entry.
+    options.folder_action = FolderRules(location);
   }
   Walker walker(location, std::move(options));
   if (pool_ && plan_.prefetch > 0) {
@@ -236,7 +237,8 @@ void Scan::handle_directory(const WalkEntry& entry, Walker& walker, ScanRoot& ro
   parts_.resize(depth - 1);
   parts_.push_back(lossy_text(entry.name));
   const std::span<const std::string> parts(parts_);
-  switch (directory_action(parts.back(), parts)) {
+  // Decided once: by reading ahead when it listed the folder, else now.
+  switch (entry.action ? *entry.action : directory_action(parts.back(), parts)) {
     case DirectoryAction::Descend: {
       ++root.dirs;
       ++report_.total_dirs;

@@ -57,7 +57,8 @@ struct Walker::Impl {
     // A reopen holds a parent and a child at once, so two is the floor.
     options.max_open = std::max<std::size_t>(options.max_open, 2);
     levels.reserve(32);
-    if (options.read_ahead) ahead = ReadAhead::start(options.will_enter, options.max_depth, options.reader);
+    if (options.read_ahead)
+      ahead = ReadAhead::start(options.folder_action, options.max_depth, options.reader);
   }
   ~Impl() {
     ahead.reset();
@@ -131,7 +132,7 @@ std::optional<WalkItem> Walker::Impl::next() {
     const EntryType type = entry->type == EntryType::Unknown ? EntryType::Other : entry->type;
     descend_pending = type == EntryType::Directory && last_depth < options.max_depth;
     have_last = true;
-    return WalkEntry{path, std::string_view(path).substr(last_name_begin), last_depth, type};
+    return WalkEntry{path, std::string_view(path).substr(last_name_begin), last_depth, type, last.action};
   }
   return std::nullopt;
 }
@@ -145,7 +146,7 @@ WalkItem Walker::Impl::report_start() {
   last_depth = 0;
   const std::string_view name = last_component(path);
   last_name_begin = static_cast<std::size_t>(name.data() - path.data());
-  return WalkEntry{path, name, 0, type};
+  return WalkEntry{path, name, 0, type, std::nullopt};
 }
 
 // Opens the directory reported last (path holds its path) as a new level.
@@ -242,17 +243,8 @@ std::expected<DirEntry, int> Walker::Impl::take_entry(Level& level) {
 }
 
 std::expected<DirEntry, int> Walker::Impl::take_chunked(Level& level) {
-  if (!level.ahead.chunk_left()) {
-    LevelSource source(*this, level);
-    if (const int error = level.ahead.fill(*ahead, source, path_of(level), level.depth + 1); error != 0) {
-      level.deferred_error = error;
-    }
-    if (level.ahead.chunk_empty()) {
-      if (level.deferred_error != 0) return std::unexpected(std::exchange(level.deferred_error, 0));
-      return DirEntry{};
-    }
-  }
-  return level.ahead.take(last);
+  LevelSource source(*this, level);
+  return level.ahead.take(*ahead, source, path_of(level), level.depth + 1, last);
 }
 
 std::expected<DirEntry, int> Walker::Impl::take_listed(Level& level) {

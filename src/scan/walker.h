@@ -37,8 +37,13 @@
 
 #include "base/unique_fd.h"
 #include "platform/dir_reader.h"
+#include "rules/directory_rules.h"
 
 namespace vardlune_lite {
+
+// What the caller does with a listed subdirectory (see WalkerOptions).
+using FolderActionFn =
+    std::function<std::optional<DirectoryAction>(std::string_view path, std::uint64_t depth)>;
 
 // Descriptors the read_ahead worker may hold beside the walk's max_open.
 inline constexpr std::size_t kAheadDescriptors = 2;
@@ -51,15 +56,16 @@ struct WalkerOptions {
   // stat_last() and entering a folder mostly find the work done.  Same
   // results.
   bool read_ahead = false;
-  // With read_ahead: whether the caller will walk the contents of a listed
-  // subdirectory (asked with its path and depth).  Those it will enter may
-  // be read ahead whole, their listings and their files' metadata, and
-  // their own subdirectories in turn.  Asked on the walking thread and on
-  // the worker's, which has a copy of its own (so a copy must not share
-  // mutable state); it must answer false for every directory whose contents
-  // the caller will skip.  Unset: only files' metadata is read ahead.  Same
-  // results either way.
-  std::function<bool(std::string_view path, std::uint64_t depth)> will_enter = nullptr;
+  // With read_ahead: what the caller does with a listed subdirectory (asked
+  // with its path and depth; nothing when it cannot tell cheaply).  Those it
+  // descends into may be read ahead whole, their listings and their files'
+  // metadata, and their own subdirectories in turn.  Asked at most once per
+  // subdirectory, on the walking thread or on the worker's, which has a
+  // copy of its own (so a copy must not share mutable state); the answer
+  // comes with the directory's entry, so the caller decides once.  It must
+  // answer Descend only for directories whose contents the caller walks.
+  // Unset: only files' metadata is read ahead.  Same results either way.
+  FolderActionFn folder_action = nullptr;
 };
 
 struct WalkEntry {
@@ -67,6 +73,8 @@ struct WalkEntry {
   std::string_view name;  // last component; same lifetime
   std::uint64_t depth = 0;
   EntryType type = EntryType::Unknown;  // as listed, links not followed; never Unknown
+  // For a directory: folder_action's answer, when reading ahead asked it.
+  std::optional<DirectoryAction> action;
 };
 
 struct WalkError {
