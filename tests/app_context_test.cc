@@ -18,7 +18,9 @@ TEST(AppContextTest, CarriesTheCompiledConfiguration) {
   EXPECT_EQ(context->identity.identifier, "com.vardlune.lite");
   EXPECT_EQ(context->identity.package_name, "vardlune-lite");
   // The scanner page is the base location: its origin is own content.
-  EXPECT_EQ(context->policy.base_origin(), "https://www." + vendor_host());
+  std::string own_origin = "https://www.";
+  own_origin += vendor_host();
+  EXPECT_EQ(context->policy.base_origin(), own_origin);
 
   ASSERT_EQ(context->windows.size(), 1u);
   const WindowConfig& window = context->windows.front();

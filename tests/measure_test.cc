@@ -140,7 +140,7 @@ TEST(Measure, PassesExactlySkAndDotInsideTheFolder) {
 TEST(Measure, MeasuresAFolderDeeperThanPathMax) {
   TempTree tree;
   std::string relative;
-  while (relative.size() <= PATH_MAX) relative += std::string(200, 'd') + "/";
+  while (relative.size() <= PATH_MAX) relative.append(200, 'd').push_back('/');
   // Made and opened one step at a time, as the walk does.
   UniqueFd dir(::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY));
   for (std::size_t begin = 0; begin < relative.size();) {

@@ -20,7 +20,11 @@ inline std::string vendor_host() { return build::kVendorHost; }
 
 // https://www.<vendor host>/free-mac-storage-scanner
 inline std::string scanner_page_url() {
-  return std::string("https://www.") + build::kVendorHost + kScannerPagePath;
+  // Appended in place: GCC 12 misreads the bounds of a concatenated temporary.
+  std::string url = "https://www.";
+  url += build::kVendorHost;
+  url += kScannerPagePath;
+  return url;
 }
 
 }  // namespace vardlune_lite
