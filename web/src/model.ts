@@ -123,14 +123,14 @@ export function explainFolder(report: ScanReport, home: string, item: DiskItem):
  * For a listed bucket whose own figure is not all that its folder holds: the
  * words that say which part the figure is, else null.
  */
-export function partWords(report: ScanReport, bucket: DiskItem): string | null {
+export function partWords(report: ScanReport, home: string, bucket: DiskItem): string | null {
   const inner = bucketsInside(report, bucket.path).filter((d) => d.bytes > 0);
   const node = treeNode(report, bucket.path);
   const all = node ? node.bytes : bucket.bytes + inner.reduce((s, d) => s + d.bytes, 0);
   if (all <= bucket.bytes) return null;
-  const apart = inner.length > 0 ? `; ${nameList(inner.slice(0, 3).map((d) => d.label))}${inner.length > 3 ? ` and ${inner.length - 3} more` : ''} inside ${inner.length === 1 ? 'is' : 'are'} listed apart`
+  const apart = inner.length > 0 ? `; ${nameList(inner.slice(0, 3).map((d) => tileName(home, d)))}${inner.length > 3 ? ` and ${inner.length - 3} more` : ''} inside ${inner.length === 1 ? 'is' : 'are'} listed apart`
     : '; the rest of it is counted in the folders it holds';
-  return `${formatBytes(bucket.bytes)} not in a listed folder of its own${apart} — ${formatBytes(all)} in ${bucket.label} in all`;
+  return `${formatBytes(bucket.bytes)} not in a listed folder of its own${apart} — ${formatBytes(all)} in ${tileName(home, bucket)} in all`;
 }
 
 /** A chain of folders that each hold one folder and nothing else, opened in one step: its last folder and the names on the way. */

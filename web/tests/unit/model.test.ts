@@ -62,9 +62,11 @@ describe.each(homes)('%s', (_, report) => {
   test('a bucket whose own figure is not all its folder holds says which part it is', () => {
     for (const bucket of report.topDirs) {
       const node = treeNode(report, bucket.path);
-      const words = partWords(report, bucket);
+      const words = partWords(report, HOME, bucket);
       if (node && node.bytes !== bucket.bytes) expect(words, bucket.path).toMatch(/ in all$/);
       else if (node) expect(words, bucket.path).toBeNull();
+      // Apps in Library are named as their tiles name them, never by their bundle identifiers.
+      if (isWithin(`${HOME}/Library`, bucket.path)) expect(words ?? '', bucket.path).not.toMatch(/\bcom\.[\w-]+\./);
     }
   });
 
