@@ -74,7 +74,7 @@ describe('the map of a generated home', () => {
     await toMap(page);
     const length = await page.evaluate(() => history.length);
     await tile(page, `${HOME}/Library/Containers/com.docker.docker/Data/vms/0/data`).click();
-    const opened = ['Home', 'Library', 'Containers', 'com.docker.docker/Data/vms/0/data'];
+    const opened = ['Home', 'Library', 'Containers', 'Docker/Data/vms/0/data'];
     await expect.poll(() => crumbs(page)).toEqual(opened);
     await page.getByRole('button', { name: '↑ Up' }).click();
     await expect.poll(() => crumbs(page)).toEqual(['Home', 'Library', 'Containers']);

@@ -94,4 +94,7 @@ test('a chain of lone folders opens in one step, named by the whole chain', () =
   const chain = containers.find((e) => e.name === 'Data/vms/0/data');
   expect(chain?.item.path).toBe(`${HOME}/Library/Containers/com.docker.docker/Data/vms/0/data`);
   expect(folderEntries(report, HOME, chain?.item.path ?? '').map((e) => e.name)).toEqual(['Docker.raw']);
+  // A chain from an app's folder says the app as its tile would, not its bundle identifier.
+  const fromApp = folderEntries(report, HOME, `${HOME}/Library/Containers`).find((e) => e.item.path === chain?.item.path);
+  expect(fromApp?.name).toBe('Docker/Data/vms/0/data');
 });
