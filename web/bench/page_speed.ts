@@ -3,7 +3,7 @@
 // 400,000 entries), clicked through tile by tile while a new scan streams
 // progress. Prints figures: `npm run bench`.
 import { afterAll, beforeAll, test } from 'vitest';
-import type { BrowserContext } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { launchBrowser, openPage, script } from '../tests/browser/harness';
 import { HOME } from '../src/standin/recorded';
 import type { ScanReport, SizeNode } from '../src/types';
@@ -97,6 +97,17 @@ test('a rescan over a report with 5,000 errors: long tasks while progress stream
   await page.close();
 });
 
+/** Since the scan answered: when the page was drawn, its longest task; the map's tiles and the heap now. */
+function sinceAnswer(page: Page) {
+  return page.evaluate(() => {
+    const w = window as unknown as { __DRAWN_AT__: number; __STANDIN_ANSWERED_AT__: number; __LONG__: { start: number; duration: number }[] };
+    const after = w.__LONG__.filter((t) => t.start + t.duration >= w.__STANDIN_ANSWERED_AT__);
+    const memory = (performance as unknown as { memory?: { usedJSHeapSize: number } }).memory;
+    return { drawn: w.__DRAWN_AT__ - w.__STANDIN_ANSWERED_AT__, worst: Math.max(0, ...after.map((t) => t.duration)),
+      tiles: document.querySelectorAll('button.tile').length, heap: memory ? memory.usedJSHeapSize / 1e6 : NaN };
+  });
+}
+
 test('drawing a report with 50,000 errors when the scan answers', async () => {
   for (const round of [1, 2, 3]) {
     const big = { ...report, errors: errorsOf(50_000) };
@@ -113,13 +124,9 @@ test('drawing a report with 50,000 errors when the scan answers', async () => {
     await page.getByRole('button', { name: 'Scan home folder' }).click();
     await page.getByTestId('scan-status').filter({ hasText: 'Scan complete' }).waitFor({ timeout: 60_000 });
     await page.waitForTimeout(300);
-    const r = await page.evaluate(() => {
-      const w = window as unknown as { __DRAWN_AT__: number; __STANDIN_ANSWERED_AT__: number; __LONG__: { start: number; duration: number }[] };
-      const after = w.__LONG__.filter((t) => t.start + t.duration >= w.__STANDIN_ANSWERED_AT__);
-      return { drawn: w.__DRAWN_AT__ - w.__STANDIN_ANSWERED_AT__, worst: Math.max(0, ...after.map((t) => t.duration)) };
-    });
+    const r = await sinceAnswer(page);
     console.log(`50,000 errors, round ${round}: results drawn ${r.drawn.toFixed(0)} ms after the answer (the wait for a frame included); ` +
-      `longest task since the answer ${r.worst.toFixed(0)} ms`);
+      `longest task since the answer ${r.worst.toFixed(0)} ms; JS heap ${r.heap.toFixed(0)} MB`);
     await page.close();
   }
 });
@@ -173,13 +180,7 @@ test('a generated home of 195,000 entries with its size tree', async () => {
     await page.getByRole('button', { name: 'Scan home folder' }).click();
     await page.locator('#treemap-box button.tile').first().waitFor({ timeout: 60_000 });
     await page.waitForTimeout(500);
-    const r = await page.evaluate(() => {
-      const w = window as unknown as { __DRAWN_AT__: number; __STANDIN_ANSWERED_AT__: number; __LONG__: { start: number; duration: number }[] };
-      const after = w.__LONG__.filter((t) => t.start + t.duration >= w.__STANDIN_ANSWERED_AT__);
-      const memory = (performance as unknown as { memory?: { usedJSHeapSize: number } }).memory;
-      return { drawn: w.__DRAWN_AT__ - w.__STANDIN_ANSWERED_AT__, worst: Math.max(0, ...after.map((t) => t.duration)),
-        tiles: document.querySelectorAll('button.tile').length, heap: memory ? memory.usedJSHeapSize / 1e6 : NaN };
-    });
+    const r = await sinceAnswer(page);
     console.log(`195,000-entry home, round ${round}: map drawn ${r.drawn.toFixed(0)} ms after the answer with ${r.tiles} tiles; ` +
       `longest task since the answer ${r.worst.toFixed(0)} ms; JS heap ${r.heap.toFixed(0)} MB`);
     await page.close();

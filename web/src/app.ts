@@ -222,13 +222,14 @@ export class App implements Actions {
           : `Scan finished: ${summary}.`,
       });
       void this.groupProblems(report);
-      // Bring the findings into view, unless the person scrolled somewhere during the scan;
-      // in a low window the map itself starts the view.
-      if (window.scrollY === scrollAtStart) {
-        this.revealSoon(window.innerHeight < LOW_WINDOW ? '.map-section' : '.totals-section');
-        // The keyboard follows the findings, rather than staying on a button scrolled out of sight;
-        // after a cancel it stays on the button that was pressed, ready to scan again.
-        if (stop.kind !== 'cancelled') this.focusSoon('#map-title', true);
+      // Bring the findings into view, unless the person scrolled somewhere during the scan or
+      // cancelled it: then the view stays, with the button that was pressed ready to scan again
+      // and the banner below it saying the scan was cancelled. In a low window the map itself
+      // starts the view, unless the banner above it says the scan stopped at its limit.
+      if (window.scrollY === scrollAtStart && stop.kind !== 'cancelled') {
+        this.revealSoon(window.innerHeight < LOW_WINDOW && stop.kind === 'complete' ? '.map-section' : '.totals-section');
+        // The keyboard follows the findings, rather than staying on a button scrolled out of sight.
+        this.focusSoon('#map-title', true);
       }
     } catch (e) {
       const message = failureText(e);

@@ -123,25 +123,30 @@ export function explainFolder(report: ScanReport, home: string, item: DiskItem):
  * For a listed bucket whose own figure is not all that its folder holds: the
  * words that say which part the figure is, else null.
  */
-export function partWords(report: ScanReport, bucket: DiskItem): string | null {
+export function partWords(report: ScanReport, home: string, bucket: DiskItem): string | null {
   const inner = bucketsInside(report, bucket.path).filter((d) => d.bytes > 0);
   const node = treeNode(report, bucket.path);
   const all = node ? node.bytes : bucket.bytes + inner.reduce((s, d) => s + d.bytes, 0);
   if (all <= bucket.bytes) return null;
-  const apart = inner.length > 0 ? `; ${nameList(inner.slice(0, 3).map((d) => d.label))}${inner.length > 3 ? ` and ${inner.length - 3} more` : ''} inside ${inner.length === 1 ? 'is' : 'are'} listed apart`
+  const apart = inner.length > 0 ? `; ${nameList(inner.slice(0, 3).map((d) => tileName(home, d)))}${inner.length > 3 ? ` and ${inner.length - 3} more` : ''} inside ${inner.length === 1 ? 'is' : 'are'} listed apart`
     : '; the rest of it is counted in the folders it holds';
-  return `${formatBytes(bucket.bytes)} not in a listed folder of its own${apart} — ${formatBytes(all)} in ${bucket.label} in all`;
+  return `${formatBytes(bucket.bytes)} not in a listed folder of its own${apart} — ${formatBytes(all)} in ${tileName(home, bucket)} in all`;
 }
 
-/** A chain of folders that each hold one folder and nothing else, opened in one step: its last folder and the names on the way. */
-export function chainEnd(node: SizeNode): { end: SizeNode; name: string } {
+/** A chain of folders that each hold one folder and nothing else, opened in one step: its last folder and the folders on the way. */
+export function chainEnd(node: SizeNode): { end: SizeNode; steps: SizeNode[] } {
   let end = node;
-  let name = node.name;
+  const steps = [node];
   while (end.kind === 'dir' && end.otherBytes === 0 && end.children.length === 1 && end.children[0].kind === 'dir') {
     end = end.children[0];
-    name += `/${end.name}`;
+    steps.push(end);
   }
-  return { end, name };
+  return { end, steps };
+}
+
+/** A chain's name with each folder said as its own tile says it: "Containers/Docker/Data". */
+export function chainName(home: string, steps: readonly { name: string; path: string }[]): string {
+  return steps.map((n) => tileName(home, { label: n.name, path: n.path, bytes: 0, files: 0 })).join('/');
 }
 
 /** Whether a folder is a link of such a chain, never shown on its own. */

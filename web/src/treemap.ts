@@ -3,9 +3,9 @@ import type { DiskItem, ScanReport, SizeNode } from './types';
 import type { ItemNature } from './approval';
 import { explainBucket, KIND_ORDER, type BucketKind } from './buckets';
 import { isWithin, lastComponent, relativeParts } from './paths';
-import { chainEnd, isChainLink, kindOfItem, tileName, treeNode } from './model';
+import { chainEnd, chainName, isChainLink, kindOfItem, tileName, treeNode } from './model';
 
-export { owningBucket, tileName, treeNode } from './model';
+export { chainName, owningBucket, tileName, treeNode } from './model';
 
 export interface Tile extends MapEntry {
   x: number;
@@ -95,9 +95,9 @@ export function homeEntries(report: ScanReport, home: string): MapEntry[] {
 /** A folder's kept children, a chain of lone folders as one, and one entry for the rest. */
 function childEntries(report: ScanReport, home: string, node: SizeNode, parent: string, restLabel: string): MapEntry[] {
   const entries = node.children.filter((c) => c.bytes > 0).map((c) => {
-    const { end, name } = chainEnd(c);
-    const item: DiskItem = { label: name, path: end.path, bytes: end.bytes, files: end.files };
-    const shown = end === c ? tileName(home, item) : name;
+    const { end, steps } = chainEnd(c);
+    const item: DiskItem = { label: steps.map((n) => n.name).join('/'), path: end.path, bytes: end.bytes, files: end.files };
+    const shown = chainName(home, steps);
     return entry(item, shown, kindOfItem(report, home, item), end.kind === 'file' ? 'file' : 'folder',
       end.kind === 'dir' && end.children.length > 0, parent);
   });

@@ -42,7 +42,7 @@ export function bucketPart(state: AppState, item: Candidate): string | null {
   const report = state.report;
   if (!report || item.nature !== 'folder') return null;
   const bucket = report.topDirs.find((d) => d.path === item.path);
-  return bucket ? partWords(report, bucket) : null;
+  return bucket ? partWords(report, homeOf(state), bucket) : null;
 }
 
 /** The tag that keeps the two kinds of space apart, or nothing for items that are neither. */

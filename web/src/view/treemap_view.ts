@@ -4,7 +4,7 @@ import { styles } from './inline_style';
 import type { AppState } from '../state';
 import type { Actions } from '../actions';
 import {
-  bucketEntries, mapTiles, neighbour, tileId, tileName, treeNode, zoomTrail, type Direction, type MapEntry, type Tile,
+  bucketEntries, chainName, mapTiles, neighbour, tileId, treeNode, zoomTrail, type Direction, type MapEntry, type Tile,
 } from '../treemap';
 import { KINDS, KIND_ORDER, type BucketKind } from '../buckets';
 import { formatBytes, formatCountOf, formatFilesOf } from '../format';
@@ -221,8 +221,9 @@ function parentOf(state: AppState): string | null {
 /** A trail step's name: the folders from the step before it, so a chain of lone folders reads "Data/vms/0/data". */
 function stepName(home: string, before: string | null, path: string): string {
   const from = (before ?? home).replace(/\/+$/, '');
-  const step = path.startsWith(`${from}/`) ? path.slice(from.length + 1) : lastComponent(path);
-  return step.includes('/') ? step : tileName(home, { label: step, path, bytes: 0, files: 0 });
+  const names = (path.startsWith(`${from}/`) ? path.slice(from.length + 1) : lastComponent(path)).split('/');
+  const start = path.split('/').slice(0, -names.length);
+  return chainName(home, names.map((name, i) => ({ name, path: [...start, ...names.slice(0, i + 1)].join('/') })));
 }
 
 /** What a view is called in words: the folder, the kind shown, or the home. */

@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { LARGE, SMALL, axeViolations, launchBrowser, openPage, scanToEnd, screenshot, script } from './harness';
 import { HOME, recordedReportWithTree } from '../../src/standin/recorded';
+import { generatedReport } from '../../src/standin/generated';
 
 // Pictures of each stage at the window's default and minimum sizes, light and
 // dark, written to test-results/ for a person to look at. The checks guard
@@ -11,6 +12,8 @@ let context: BrowserContext;
 let close: () => Promise<void>;
 beforeAll(async () => ({ context, close } = await launchBrowser()));
 afterAll(async () => close());
+
+const overflow = (page: Page) => page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
 
 const sizes = [
   ['1160x820', LARGE],
@@ -36,6 +39,7 @@ describe.each(schemes)('at %s, %s', (size, scheme, viewport) => {
     await shot(page, '2-scanning');
     await page.getByRole('button', { name: 'Cancel scan' }).click();
     await page.getByTestId('stop-banner').waitFor();
+    await shot(page, '2-cancelled');
 
     await page.close();
 
@@ -110,10 +114,32 @@ describe.each(schemes)('at %s, %s', (size, scheme, viewport) => {
     await page.locator('#scan-button').click();
     await page.getByTestId('stop-banner').waitFor();
 
-    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
-    expect(overflow).toBe(0);
+    expect(await overflow(page)).toBe(0);
     await page.close();
   }, 120_000);
+
+  test('a generated home: the nested map, an opened folder and the list under it, one kind', async () => {
+    const page = await openPage(context, script({ report: generatedReport(HOME, 1, 0.15), volume: { capacityBytes: 500e9, availableBytes: 212e9 } }), viewport, scheme);
+    await scanToEnd(page);
+    const list = page.getByTestId('folder-list');
+    await page.getByRole('heading', { name: 'Where the space goes' }).evaluate((h) => h.scrollIntoView());
+    await shot(page, '9-home-map');
+    await list.evaluate((l) => l.scrollIntoView({ block: 'end' }));
+    await shot(page, '9-home-list');
+    await page.getByRole('heading', { name: 'Where the space goes' }).evaluate((h) => h.scrollIntoView());
+    await page.locator(`button.tile[data-path="${HOME}/Library"]`).click();
+    await page.getByRole('navigation', { name: 'Map location' }).getByText('Library').waitFor();
+    await shot(page, '10-library-map');
+    await list.evaluate((l) => l.scrollIntoView({ block: 'end' }));
+    await shot(page, '10-library-list');
+    await page.getByRole('navigation', { name: 'Map location' }).getByRole('button', { name: 'Home' }).click();
+    await page.locator('.legend').getByRole('button', { name: /Personal folders/ }).click();
+    await page.locator('.legend').getByRole('button', { name: 'Show every kind' }).waitFor();
+    await page.getByRole('heading', { name: 'Where the space goes' }).evaluate((h) => h.scrollIntoView());
+    await shot(page, '11-one-kind');
+    expect(await overflow(page)).toBe(0);
+    await page.close();
+  });
 });
 
 test('outside the application', async () => {

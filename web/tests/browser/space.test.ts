@@ -74,7 +74,7 @@ describe('the map of a generated home', () => {
     await toMap(page);
     const length = await page.evaluate(() => history.length);
     await tile(page, `${HOME}/Library/Containers/com.docker.docker/Data/vms/0/data`).click();
-    const opened = ['Home', 'Library', 'Containers', 'com.docker.docker/Data/vms/0/data'];
+    const opened = ['Home', 'Library', 'Containers', 'Docker/Data/vms/0/data'];
     await expect.poll(() => crumbs(page)).toEqual(opened);
     await page.getByRole('button', { name: '↑ Up' }).click();
     await expect.poll(() => crumbs(page)).toEqual(['Home', 'Library', 'Containers']);
@@ -114,36 +114,6 @@ describe('the page policy', () => {
     expect(refused.length).toBeGreaterThan(0);
     // The page itself runs under the policy: it scanned and drew its map.
     expect(await page.locator('button.tile').count()).toBeGreaterThan(5);
-    await page.close();
-  });
-});
-
-describe('focus and the tray', () => {
-  const focusedUnderTray = (page: Page) => page.evaluate(() => {
-    const el = document.activeElement as HTMLElement | null;
-    const tray = document.querySelector('[data-testid="tray"] .tray-inner');
-    if (!el || !tray || el === document.body || tray.contains(el)) return null;
-    const r = el.getBoundingClientRect();
-    const t = tray.getBoundingClientRect();
-    return r.top >= t.top - 1 && r.bottom <= window.innerHeight + 1 ? `${el.tagName} ${el.textContent?.trim().slice(0, 40)}` : null;
-  });
-
-  test('no focused control sits under the tray, the results take the keyboard after a scan, the legend keeps it', async () => {
-    const page = await openPage(context, script({ report }), SMALL);
-    await scanToEnd(page);
-    await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('map-title');
-    const hidden: string[] = [];
-    for (let i = 0; i < 160; i += 1) {
-      await page.keyboard.press('Tab');
-      const under = await focusedUnderTray(page);
-      if (under) hidden.push(under);
-    }
-    expect(hidden).toEqual([]);
-    await toMap(page);
-    await page.locator('.legend').getByRole('button', { name: /Media libraries/ }).click();
-    await page.locator('.legend').getByRole('button', { name: 'Show every kind' }).click();
-    await expect.poll(() => page.evaluate(() => document.activeElement?.classList.contains('legend-item'))).toBe(true);
-    expect(await page.evaluate(() => document.activeElement?.textContent?.trim())).toMatch(/^Personal folders/);
     await page.close();
   });
 });

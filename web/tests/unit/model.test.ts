@@ -62,9 +62,11 @@ describe.each(homes)('%s', (_, report) => {
   test('a bucket whose own figure is not all its folder holds says which part it is', () => {
     for (const bucket of report.topDirs) {
       const node = treeNode(report, bucket.path);
-      const words = partWords(report, bucket);
+      const words = partWords(report, HOME, bucket);
       if (node && node.bytes !== bucket.bytes) expect(words, bucket.path).toMatch(/ in all$/);
       else if (node) expect(words, bucket.path).toBeNull();
+      // Apps in Library are named as their tiles name them, never by their bundle identifiers.
+      if (isWithin(`${HOME}/Library`, bucket.path)) expect(words ?? '', bucket.path).not.toMatch(/\bcom\.[\w-]+\./);
     }
   });
 
@@ -92,4 +94,7 @@ test('a chain of lone folders opens in one step, named by the whole chain', () =
   const chain = containers.find((e) => e.name === 'Data/vms/0/data');
   expect(chain?.item.path).toBe(`${HOME}/Library/Containers/com.docker.docker/Data/vms/0/data`);
   expect(folderEntries(report, HOME, chain?.item.path ?? '').map((e) => e.name)).toEqual(['Docker.raw']);
+  // A chain from an app's folder says the app as its tile would, not its bundle identifier.
+  const fromApp = folderEntries(report, HOME, `${HOME}/Library/Containers`).find((e) => e.item.path === chain?.item.path);
+  expect(fromApp?.name).toBe('Docker/Data/vms/0/data');
 });
