@@ -36,16 +36,21 @@ stage "format"
 
 stage "build and unit tests"
 # vardlune-lite in this build is the packaged program whatever the options;
-# VARDLUNE_TEST_HOOKS=ON adds its twin with the test hooks beside it.
-cmake -S . -B build -G Ninja -DVARDLUNE_TEST_HOOKS=ON >/dev/null
+# VARDLUNE_TEST_HOOKS=ON adds its twin with the test hooks beside it.  Line
+# tables only for debugging: the same code, and a quarter less compiling.
+cmake -S . -B build -G Ninja -DVARDLUNE_TEST_HOOKS=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build -L unit --output-on-failure -j"$jobs"
 
-# The sanitizer trees below keep line tables only and optimise lightly: each
-# is compiled in full for one run, and compiling is most of CI's CPU.
+# The sanitizer trees below keep line tables only: each is compiled in full
+# for one run, and compiling is most of CI's CPU.  The AddressSanitizer tree
+# is not optimised at all (a third less compiling than -O1, more than its
+# slower tests give back); the ThreadSanitizer one lightly, as its tests are
+# the threaded ones.
 stage "unit tests and fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DVARDLUNE_SANITIZE=address,undefined "-DCMAKE_BUILD_TYPE=Debug" \
-  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1" \
   -DVARDLUNE_BUILD_APP=OFF -DVARDLUNE_BUILD_BENCH=OFF -DVARDLUNE_BUILD_FUZZ=ON >/dev/null
 cmake --build build-asan -j"$jobs" --target unit_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ./build-asan/tests/unit_tests --gtest_brief=1
